@@ -1,0 +1,75 @@
+// Sockets: the only view of the OS socket library that the rest of the code has.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+using SocketHandle = std::intptr_t;
+constexpr SocketHandle kInvalidSocket = -1;
+
+// Same 16-byte layout as the socket library's IPv4 address record.
+struct SockAddrV4 {
+    std::uint16_t family;   // 2 (AF_INET)
+    std::uint16_t portNbo;  // network byte order
+    std::uint32_t addrNbo;  // network byte order
+    std::uint8_t zero[8];
+};
+static_assert(sizeof(SockAddrV4) == 16, "IPv4 socket address record");
+
+SockAddrV4 MakeAddr(std::uint32_t addrNbo, std::uint16_t portHost);
+
+enum class WaitMode { Read = 0, Write = 1, Except = 2 };
+
+// Starts the socket library asking for 2.2; a start that grants another
+// version is undone at once.  Never released.  No effect where there is none.
+void NetStartup();
+
+SocketHandle TcpSocket();
+SocketHandle UdpSocket();
+int CloseSocket(SocketHandle s);
+int ShutdownBoth(SocketHandle s);
+bool SetNonBlocking(SocketHandle s, bool on);
+
+enum class ConnectStart { Done, InProgress, Failed };
+ConnectStart StartConnect(SocketHandle s, const SockAddrV4& to);
+// Plain connect on a blocking socket: 0 or -1.
+int Connect(SocketHandle s, const SockAddrV4& to);
+// Pending error of a connect (SO_ERROR); false when it cannot be read.
+bool PendingError(SocketHandle s, int* error);
+
+// 1 ready, 0 time ran out, -1 socket error.  Negative seconds wait forever.
+int WaitReady(SocketHandle s, long seconds, long microseconds, WaitMode mode);
+inline int WaitReadyMs(SocketHandle s, long ms, WaitMode mode) {
+    return WaitReady(s, ms / 1000, (ms % 1000) * 1000, mode);
+}
+
+// Byte counts, 0 = peer closed (receive only), -1 = error (see LastError).
+long Send(SocketHandle s, const void* data, std::size_t length);
+long Recv(SocketHandle s, void* buffer, std::size_t length);
+long SendTo(SocketHandle s, const void* data, std::size_t length, const SockAddrV4* to);
+// *truncated tells that the datagram was longer than the buffer.
+long RecvFrom(SocketHandle s, void* buffer, std::size_t length, SockAddrV4* from, bool* truncated);
+
+// The platform's last socket error number (WinSock numbers on Windows).
+int LastError();
+
+// inet_addr semantics: false for texts it refuses (and for 255.255.255.255).
+bool ParseIPv4(const char* text, std::uint32_t* addrNbo);
+// inet_ntoa: dotted text, at most 15 characters and a NUL.
+void FormatIPv4(std::uint32_t addrNbo, char out[16]);
+// First IPv4 address of a host name (gethostbyname).
+bool ResolveFirstIPv4(const char* name, std::uint32_t* addrNbo);
+
+int BindAny(SocketHandle s, std::uint16_t portHost);
+int BindAddr(SocketHandle s, const SockAddrV4& at);
+bool LocalAddr(SocketHandle s, SockAddrV4* out);
+int Listen(SocketHandle s, int backlog);
+SocketHandle Accept(SocketHandle s, SockAddrV4* from);
+int SetReuseAddr(SocketHandle s, bool on);
+int JoinGroup(SocketHandle s, std::uint32_t groupNbo);
+int LeaveGroup(SocketHandle s, std::uint32_t groupNbo);
+int SetBroadcast(SocketHandle s, bool on);
+int SetMulticastLoop(SocketHandle s, bool on);
+
+}  // namespace plat

@@ -1,0 +1,75 @@
+#include "platform/thread.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/sync.h"
+
+namespace plat {
+
+struct Thread::Impl {
+    pthread_t handle{};
+    bool held = false;
+    std::atomic<std::uint32_t> id{0};
+    ThreadRoutine routine = nullptr;
+    void* context = nullptr;
+    Event done{true, false};
+};
+
+namespace {
+void* Trampoline(void* arg) {
+    auto* impl = static_cast<Thread::Impl*>(arg);
+    impl->id.store(CurrentThreadId());
+    impl->routine(impl->context);
+    impl->done.Set();
+    return nullptr;
+}
+}  // namespace
+
+Thread::Thread() : impl_(new Impl) {}
+
+Thread::~Thread() { Join(); }
+
+bool Thread::Start(ThreadRoutine routine, void* context) {
+    if (impl_->held) return false;
+    impl_->routine = routine;
+    impl_->context = context;
+    impl_->done.Reset();
+    impl_->id.store(0);
+    if (pthread_create(&impl_->handle, nullptr, &Trampoline, impl_.get()) != 0) return false;
+    impl_->held = true;
+    return true;
+}
+
+bool Thread::Held() const { return impl_->held; }
+
+bool Thread::Ended() const { return !impl_->held || impl_->done.Wait(0); }
+
+bool Thread::WaitFor(std::uint32_t ms) { return !impl_->held || impl_->done.Wait(ms); }
+
+void Thread::Join() {
+    if (!impl_->held) return;
+    pthread_join(impl_->handle, nullptr);
+    impl_->held = false;
+    impl_->id.store(0);
+}
+
+std::uint32_t Thread::Id() const { return impl_->held ? impl_->id.load() : 0; }
+
+bool Thread::IsCurrent() const {
+    return impl_->held && pthread_equal(impl_->handle, pthread_self());
+}
+
+std::uint32_t CurrentThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
+
+void SleepMs(std::uint32_t ms) {
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace plat

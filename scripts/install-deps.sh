@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, on Debian.  Idempotent.
+set -euo pipefail
+need=()
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+for p in cmake ninja-build g++ libgtest-dev googletest iproute2 util-linux binutils; do
+  have "$p" || need+=("$p")
+done
+if [ "${ZU_WITH_WIN32:-1}" = 1 ]; then
+  for p in g++-mingw-w64-i686 wine wine32:i386; do
+    have "$p" || need+=("$p")
+  done
+fi
+[ ${#need[@]} -eq 0 ] && exit 0
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+if [ "${ZU_WITH_WIN32:-1}" = 1 ] && ! dpkg --print-foreign-architectures | grep -q i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null

@@ -1,0 +1,24 @@
+// The one library-wide object, built when the library is loaded.
+#pragma once
+#include <cstdint>
+
+namespace zu {
+
+struct LibrarySettings {
+    std::uint8_t flag = 0;
+    std::int32_t socketTimeoutMs = 10000;  // connect time-out of every connection
+    std::int32_t unused = 5000;
+    char instanceTag[36] = {};             // names this load in trace texts
+    std::int32_t zero1 = 0;
+    std::int32_t zero2 = 0;
+
+    LibrarySettings();
+};
+
+const LibrarySettings& Settings();
+
+// Formats a GUID as the instance tag does and keeps its first 20 characters.
+void FormatInstanceTag(std::uint32_t d1, std::uint16_t d2, std::uint16_t d3,
+                       const std::uint8_t d4[8], char out[36]);
+
+}  // namespace zu

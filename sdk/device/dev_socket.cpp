@@ -1,0 +1,209 @@
+#include "sdk/device/dev_socket.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/clock.h"
+#include "sdk/common/library_settings.h"
+#include "sdk/common/trace.h"
+
+namespace zu {
+
+namespace {
+constexpr long kSendWaitSeconds = 10;
+constexpr long kStreamWaitSeconds = 5;
+constexpr std::uint32_t kIdlePauseMs = 10;
+constexpr int kMaxFailures = 10;
+constexpr std::uint32_t kMaxSilenceMs = 5000;
+}  // namespace
+
+DevSocket::DevSocket() = default;
+
+DevSocket::~DevSocket() {
+    StopReceiving();
+    Close();
+    delete[] recvBuffer_;
+}
+
+void DevSocket::SetAddress(const char* address, std::int32_t port) {
+    std::memset(address_, 0, sizeof address_);
+    if (address) std::strncpy(address_, address, sizeof address_ - 1);
+    port_ = port;
+}
+
+void DevSocket::SetType(std::int32_t type, std::int32_t subType) {
+    deviceType_ = type;
+    deviceSubType_ = subType;
+}
+
+bool DevSocket::SetOwner(DeviceHandle owner, std::int32_t channel) {
+    owner_ = owner;
+    channel_ = channel;
+    return true;
+}
+
+bool DevSocket::SetSink(ZuUserWord context, RealDataCallback callback) {
+    lock_.Enter();
+    context_ = context;
+    callback_ = callback;
+    lock_.Leave();
+    return true;
+}
+
+bool DevSocket::Deliver(std::int32_t kind, unsigned char* data, std::int32_t length) {
+    lock_.Enter();
+    RealDataCallback cb = callback_;
+    ZuUserWord ctx = context_;
+    lock_.Leave();
+    if (!cb) return false;
+    cb(owner_, channel_, kind, data, length, ctx);
+    return true;
+}
+
+int DevSocket::WaitReady(plat::SocketHandle s, long seconds, long microseconds, int mode) {
+    if (mode < 0 || mode > 2) return 0;
+    return plat::WaitReady(s, seconds, microseconds, static_cast<plat::WaitMode>(mode));
+}
+
+bool DevSocket::Connect() {
+    std::uint32_t addr = 0;
+    if ((port_ & 0xFFFF) == 0 || !plat::ParseIPv4(address_, &addr)) return false;
+    Close();  // a second connect must not leak the first socket
+    plat::SocketHandle s = plat::TcpSocket();
+    if (s == plat::kInvalidSocket) return false;
+    socket_.store(s);
+    everConnected_ = true;
+
+    bool ok = plat::SetNonBlocking(s, true);
+    if (ok) {
+        plat::ConnectStart start = plat::StartConnect(s, plat::MakeAddr(addr, static_cast<std::uint16_t>(port_)));
+        ok = start != plat::ConnectStart::Failed;
+        if (ok && start == plat::ConnectStart::InProgress) {
+            int err = 0;
+            ok = plat::WaitReadyMs(s, Settings().socketTimeoutMs, plat::WaitMode::Write) == 1 &&
+                 plat::PendingError(s, &err) && err == 0;
+        }
+    }
+    if (ok) ok = plat::SetNonBlocking(s, false);
+    if (!ok) {
+        lock_.Enter();
+        plat::CloseSocket(s);
+        socket_.store(plat::kInvalidSocket);
+        lock_.Leave();
+    }
+    return ok;
+}
+
+bool DevSocket::SendAll(const void* data, std::int32_t length) {
+    if (length <= 0) return true;
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::int32_t sent = 0;
+    while (sent < length) {
+        plat::SocketHandle s = socket_.load();
+        if (WaitReady(s, kSendWaitSeconds, 0, 1) != 1) return false;
+        long n = plat::Send(s, p + sent, static_cast<std::size_t>(length - sent));
+        if (n < 0) return false;
+        sent += static_cast<std::int32_t>(n);
+    }
+    return true;
+}
+
+bool DevSocket::Receive(void* buffer, std::int32_t* length, long waitSeconds) {
+    plat::SocketHandle s = socket_.load();
+    if (*length < 0 || WaitReady(s, waitSeconds, 0, 0) != 1) {
+        *length = 0;
+        return false;
+    }
+    long n = plat::Recv(s, buffer, static_cast<std::size_t>(*length));
+    if (n < 0) {
+        *length = 0;
+        return false;
+    }
+    *length = static_cast<std::int32_t>(n);
+    return true;
+}
+
+bool DevSocket::Close() {
+    lock_.Enter();
+    plat::SocketHandle s = socket_.exchange(plat::kInvalidSocket);
+    if (s != plat::kInvalidSocket) {
+        plat::ShutdownBoth(s);
+        plat::CloseSocket(s);
+    }
+    lock_.Leave();
+    return true;
+}
+
+void DevSocket::CloseSocket() {
+    lock_.Enter();
+    ++closeCount_;
+    plat::SocketHandle s = socket_.exchange(plat::kInvalidSocket);
+    if (s != plat::kInvalidSocket) plat::CloseSocket(s);
+    lock_.Leave();
+}
+
+std::int32_t DevSocket::StartReceiving() {
+    if (thread_.Held()) return ERR_ALREADY_STARTED;
+    plat::Event ready(false, false);
+    if (!ready.Valid()) return ERR_NO_RESOURCES;
+    ready_ = &ready;
+    quit_.store(false);
+    if (!thread_.Start(&DevSocket::ReceiveLoopEntry, this)) {
+        ready_ = nullptr;
+        return ERR_NO_RESOURCES;
+    }
+    ready.Wait(plat::kInfinite);
+    ready_ = nullptr;
+    return 0;
+}
+
+unsigned DevSocket::ReceiveLoopEntry(void* self) {
+    static_cast<DevSocket*>(self)->ReceiveLoop();
+    return 0;
+}
+
+void DevSocket::ReceiveLoop() {
+    ready_->Set();  // the starter may return (and drop the event) from here on
+    if (!recvBuffer_) recvBuffer_ = new (std::nothrow) unsigned char[RECV_BUFFER_SIZE];
+    const bool watchLoss = deviceType_ == DEVICE_TYPE_RECORDER;
+    int failures = 0;
+    std::uint32_t lastData = plat::TickMs();
+    if (recvBuffer_) {
+        for (;;) {
+            if (quit_.load()) return;
+            std::int32_t n = RECV_BUFFER_SIZE;
+            bool ok = Receive(recvBuffer_, &n, kStreamWaitSeconds);
+            if (quit_.load()) return;
+            if (ok && n > 0) {
+                failures = 0;
+                lastData = plat::TickMs();
+                if (watchLoss) Deliver(DATA_KIND_STREAM, recvBuffer_, n);
+            } else {
+                plat::SleepMs(kIdlePauseMs);
+                ++failures;
+            }
+            if (watchLoss && (failures > kMaxFailures || plat::TickMs() - lastData > kMaxSilenceMs)) break;
+        }
+    }
+    Close();
+    Trace("视频连接已经断开,channel=%d, failedCount=%d, time=%d\n", channel_, failures,
+          static_cast<int>(plat::TickMs() - lastData));
+    Deliver(DATA_KIND_STREAM, recvBuffer_, STREAM_LOST);
+}
+
+bool DevSocket::StopReceiving() {
+    if (!thread_.Held()) return false;
+    quit_.store(true);
+    lock_.Enter();
+    plat::SocketHandle s = socket_.load();
+    // Wakes a waiting receive at once; the socket is closed only after the
+    // thread has ended, so its number cannot be reused under the thread.
+    if (s != plat::kInvalidSocket) plat::ShutdownBoth(s);
+    lock_.Leave();
+    thread_.Join();
+    Close();
+    quit_.store(false);
+    return true;
+}
+
+}  // namespace zu

@@ -1,0 +1,79 @@
+// One TCP connection of the binary media protocol, with an optional receive
+// thread that hands a stream to the application's live-data callback.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "ZuDvrNet.h"
+#include "platform/net.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+namespace zu {
+
+class DevSocket {
+public:
+    static constexpr int kAddressSize = 24;
+
+    DevSocket();
+    ~DevSocket();  // StopReceiving, then frees the receive buffer
+    DevSocket(const DevSocket&) = delete;
+    DevSocket& operator=(const DevSocket&) = delete;
+
+    void SetAddress(const char* address, std::int32_t port);
+    void SetType(std::int32_t type, std::int32_t subType);
+    bool SetOwner(DeviceHandle owner, std::int32_t channel);
+    // Context first, callback second; the pair changes as one.
+    bool SetSink(ZuUserWord context, RealDataCallback callback);
+    bool Deliver(std::int32_t kind, unsigned char* data, std::int32_t length);
+
+    static int WaitReady(plat::SocketHandle s, long seconds, long microseconds, int mode);
+
+    bool Connect();
+    bool SendAll(const void* data, std::int32_t length);
+    bool Receive(void* buffer, std::int32_t* length, long waitSeconds);
+    bool Close();
+    void CloseSocket();  // the device's slot-41 form: counted, no shutdown
+
+    // Starts the receive thread and waits until it runs.
+    std::int32_t StartReceiving();
+    bool HasReceiveThread() const { return thread_.Held(); }
+    // Ends and joins the receive thread; true if there was one.  Never call
+    // it from the receive thread (the data callback).
+    bool StopReceiving();
+
+    const char* Address() const { return address_; }
+    std::int32_t Port() const { return port_; }
+    std::int32_t DeviceType() const { return deviceType_; }
+    std::int32_t DeviceSubType() const { return deviceSubType_; }
+    std::int32_t CloseCount() const { return closeCount_; }
+    // True while no socket was ever made on this object.
+    bool NeverConnected() const { return !everConnected_; }
+    bool IsConnected() const { return socket_.load() != plat::kInvalidSocket; }
+    plat::SocketHandle Socket() const { return socket_.load(); }
+
+private:
+    static unsigned ReceiveLoopEntry(void* self);
+    void ReceiveLoop();
+
+    DeviceHandle owner_ = nullptr;
+    std::int32_t channel_ = 0;
+    RealDataCallback callback_ = nullptr;
+    ZuUserWord context_ = 0;
+    std::atomic<plat::SocketHandle> socket_{plat::kInvalidSocket};
+    bool everConnected_ = false;
+    plat::Thread thread_;
+    std::int32_t port_ = 0;
+    char address_[kAddressSize] = {};
+    std::int32_t deviceType_ = 0;
+    std::int32_t deviceSubType_ = 0;
+    std::int32_t closeCount_ = 0;
+    unsigned char* recvBuffer_ = nullptr;
+
+    // Guards the callback pair and the socket handle against the receive thread.
+    plat::CriticalSection lock_;
+    std::atomic<bool> quit_{false};
+    plat::Event* ready_ = nullptr;
+};
+
+}  // namespace zu

@@ -1,0 +1,21 @@
+// Socket helpers of the streaming operations.  Their sockets stay in
+// non-blocking mode, so a receive returns what has arrived after one wait.
+#pragma once
+#include <cstdint>
+
+#include "platform/net.h"
+
+namespace zu {
+
+// A connected socket, or kInvalidSocket; 10 s limit.
+plat::SocketHandle Tcp_Connect(const char* address, std::int32_t port);
+// True when every byte went out; each wait for room is limited to 10 s.
+bool Tcp_Send(plat::SocketHandle s, const void* data, std::int32_t length);
+// Waits up to 10 s for data, then reads what is there, up to *length bytes.
+// False (and *length 0) when nothing came; true with *length 0 when the peer
+// has closed the connection.
+bool Tcp_Recv(plat::SocketHandle s, void* buffer, std::int32_t* length);
+// Shuts a socket down in both directions and closes it.
+void Tcp_Close(plat::SocketHandle s);
+
+}  // namespace zu

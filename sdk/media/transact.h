@@ -1,0 +1,19 @@
+// The request/response exchanges of the binary protocol.
+#pragma once
+#include <cstdint>
+
+#include "sdk/device/dev_socket.h"
+
+namespace zu {
+
+constexpr long kStandardWaitSeconds = 5;
+
+// The one-shot command pattern: a temporary connection to the device's
+// address, Transact with connect first and a 5 s wait, closed on every path.
+// block holds the request (blockLength bytes) and receives the response
+// (at most bufferSize bytes).  Returns Transact's failure code, else the
+// response's errorcode; *responseLength gets packSize when not null.
+std::int32_t StandardExchange(const DevSocket* control, unsigned char* block, std::int32_t blockLength,
+                              std::int32_t bufferSize, std::int32_t* responseLength = nullptr);
+
+}  // namespace zu

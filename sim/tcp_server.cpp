@@ -1,0 +1,122 @@
+#include "sim/tcp_server.h"
+
+#include "platform/clock.h"
+
+namespace sim {
+
+Connection::~Connection() { Close(); }
+
+bool Connection::ReadExact(void* buffer, std::size_t n, long waitMs) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t got = 0;
+    while (got < n) {
+        long r = ReadSome(p + got, n - got, waitMs);
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+long Connection::ReadSome(void* buffer, std::size_t n, long waitMs) {
+    if (socket_ == plat::kInvalidSocket) return -1;
+    int w = plat::WaitReadyMs(socket_, waitMs, plat::WaitMode::Read);
+    if (w == 0) return 0;
+    if (w < 0) return -1;
+    long r = plat::Recv(socket_, buffer, n);
+    return r <= 0 ? -1 : r;
+}
+
+bool Connection::WriteAll(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t sent = 0;
+    while (sent < n) {
+        if (socket_ == plat::kInvalidSocket) return false;
+        if (plat::WaitReadyMs(socket_, 10000, plat::WaitMode::Write) != 1) return false;
+        long r = plat::Send(socket_, p + sent, n - sent);
+        if (r <= 0) return false;
+        sent += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+void Connection::Close() {
+    if (socket_ == plat::kInvalidSocket) return;
+    plat::ShutdownBoth(socket_);
+    plat::CloseSocket(socket_);
+    socket_ = plat::kInvalidSocket;
+}
+
+TcpServer::~TcpServer() { Stop(); }
+
+bool TcpServer::Start(const std::string& address, std::uint16_t port, Handler handler) {
+    std::uint32_t addr = 0;
+    if (!plat::ParseIPv4(address.c_str(), &addr)) return false;
+    plat::NetStartup();
+    listener_ = plat::TcpSocket();
+    if (listener_ == plat::kInvalidSocket) return false;
+    plat::SetReuseAddr(listener_, true);
+    plat::SockAddrV4 bound{};
+    if (plat::BindAddr(listener_, plat::MakeAddr(addr, port)) != 0 || plat::Listen(listener_, 64) != 0 ||
+        !plat::LocalAddr(listener_, &bound)) {
+        plat::CloseSocket(listener_);
+        listener_ = plat::kInvalidSocket;
+        return false;
+    }
+    address_ = address;
+    port_ = static_cast<std::uint16_t>(((bound.portNbo & 0xFF) << 8) | (bound.portNbo >> 8));
+    handler_ = std::move(handler);
+    stopping_.store(false);
+    return acceptThread_.Start(&TcpServer::AcceptEntry, this);
+}
+
+unsigned TcpServer::AcceptEntry(void* self) {
+    static_cast<TcpServer*>(self)->AcceptLoop();
+    return 0;
+}
+
+unsigned TcpServer::SessionEntry(void* p) {
+    auto* session = static_cast<Session*>(p);
+    session->server->handler_(*session->connection);
+    session->connection->Close();
+    return 0;
+}
+
+void TcpServer::AcceptLoop() {
+    while (!stopping_.load()) {
+        int w = plat::WaitReadyMs(listener_, 100, plat::WaitMode::Read);
+        if (w <= 0) continue;
+        plat::SocketHandle s = plat::Accept(listener_, nullptr);
+        if (s == plat::kInvalidSocket) continue;
+        if (stopping_.load()) {
+            plat::CloseSocket(s);
+            break;
+        }
+        ++accepted_;
+        auto session = std::make_unique<Session>();
+        session->server = this;
+        session->connection = std::make_unique<Connection>(s);
+        std::lock_guard<std::mutex> g(sessionsLock_);
+        if (session->thread.Start(&TcpServer::SessionEntry, session.get())) sessions_.push_back(std::move(session));
+    }
+}
+
+void TcpServer::Stop() {
+    if (listener_ == plat::kInvalidSocket) return;
+    stopping_.store(true);
+    acceptThread_.Join();
+    plat::CloseSocket(listener_);
+    listener_ = plat::kInvalidSocket;
+    std::vector<std::unique_ptr<Session>> sessions;
+    {
+        std::lock_guard<std::mutex> g(sessionsLock_);
+        sessions.swap(sessions_);
+    }
+    // Handlers notice the shutdown as a closed stream and return.
+    for (auto& s : sessions) {
+        plat::SocketHandle h = s->connection->Socket();
+        if (h != plat::kInvalidSocket) plat::ShutdownBoth(h);
+    }
+    for (auto& s : sessions) s->thread.Join();
+}
+
+}  // namespace sim
