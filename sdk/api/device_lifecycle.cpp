@@ -9,8 +9,6 @@ DeviceHandle OpenDevice(const char*, std::int32_t, const char*, const char*, std
     return nullptr;
 }
 ZuResult CloseDevice(DeviceHandle) { return ERR_NOT_SUPPORTED; }
-DeviceHandle SrdkOpenDevice(const char*, std::int32_t, const char*, const char*) { return nullptr; }
-ZuResult SrdkCloseDevice(DeviceHandle) { return ERR_NOT_SUPPORTED; }
 ZuResult GetHostByName(const char*, char*) { return ERR_NOT_SUPPORTED; }
 
 }  // namespace zu
