@@ -126,13 +126,26 @@ std::uint64_t RecorderSim::StreamBytesSent(int channel) const {
     return channel >= 0 && channel < static_cast<int>(bytesSent_.size()) ? bytesSent_[channel].load() : 0;
 }
 
-bool RecorderSim::WaitForActiveStreams(int n, std::uint32_t ms) const {
+namespace {
+bool WaitForCount(const std::atomic<int>& count, int n, std::uint32_t ms) {
     std::uint32_t start = plat::TickMs();
-    while (activeStreams_.load() != n) {
+    while (count.load() != n) {
         if (plat::TickMs() - start > ms) return false;
         plat::SleepMs(2);
     }
     return true;
+}
+}  // namespace
+
+bool RecorderSim::WaitForActiveStreams(int n, std::uint32_t ms) const { return WaitForCount(activeStreams_, n, ms); }
+bool RecorderSim::WaitForConnectionsClosed(int n, std::uint32_t ms) const {
+    std::uint32_t start = plat::TickMs();
+    for (;;) {
+        const int accepted = server_.Accepted();
+        if (accepted >= n && closedConnections_.load() == accepted) return true;
+        if (plat::TickMs() - start > ms) return false;
+        plat::SleepMs(2);
+    }
 }
 
 std::vector<unsigned char> RecorderSim::RespHead(std::uint32_t packSize, std::int32_t errorcode) {
@@ -154,6 +167,10 @@ RecorderSim::Settings RecorderSim::Snapshot() const {
 }
 
 void RecorderSim::Serve(Connection& c) {
+    struct CountClosed {
+        std::atomic<int>& n;
+        ~CountClosed() { ++n; }
+    } closed{closedConnections_};
     for (;;) {
         Request r;
         if (stopping_.load() || !c.ReadExact(r.raw.data(), r.raw.size(), kRequestWaitMs)) return;

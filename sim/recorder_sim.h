@@ -90,6 +90,12 @@ public:
     std::vector<Request> Requests() const;
     std::vector<Request> Requests(std::uint32_t command) const;
     int ActiveStreams() const { return activeStreams_.load(); }
+    // Connections accepted so far, and those the client has closed again.
+    int Accepted() const { return server_.Accepted(); }
+    int ClosedConnections() const { return closedConnections_.load(); }
+    // Waits until at least n connections were accepted and every one of
+    // them is closed; false after ms.
+    bool WaitForConnectionsClosed(int n, std::uint32_t ms) const;
     std::uint64_t StreamBytesSent(int channel) const;
     // Waits until n streams run; false after ms.
     bool WaitForActiveStreams(int n, std::uint32_t ms) const;
@@ -127,6 +133,7 @@ private:
     std::map<std::uint32_t, CommandHandler> handlers_;
     std::vector<Request> requests_;
     std::atomic<int> activeStreams_{0};
+    std::atomic<int> closedConnections_{0};
     std::atomic<std::uint32_t> streamStarts_{0};
     std::array<std::atomic<std::uint64_t>, 17> bytesSent_{};
 };

@@ -18,11 +18,12 @@ bool Connection::ReadExact(void* buffer, std::size_t n, long waitMs) {
 }
 
 long Connection::ReadSome(void* buffer, std::size_t n, long waitMs) {
-    if (socket_ == plat::kInvalidSocket) return -1;
-    int w = plat::WaitReadyMs(socket_, waitMs, plat::WaitMode::Read);
+    plat::SocketHandle s = socket_.load();
+    if (s == plat::kInvalidSocket) return -1;
+    int w = plat::WaitReadyMs(s, waitMs, plat::WaitMode::Read);
     if (w == 0) return 0;
     if (w < 0) return -1;
-    long r = plat::Recv(socket_, buffer, n);
+    long r = plat::Recv(s, buffer, n);
     return r <= 0 ? -1 : r;
 }
 
@@ -30,9 +31,10 @@ bool Connection::WriteAll(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
     std::size_t sent = 0;
     while (sent < n) {
-        if (socket_ == plat::kInvalidSocket) return false;
-        if (plat::WaitReadyMs(socket_, 10000, plat::WaitMode::Write) != 1) return false;
-        long r = plat::Send(socket_, p + sent, n - sent);
+        plat::SocketHandle s = socket_.load();
+        if (s == plat::kInvalidSocket) return false;
+        if (plat::WaitReadyMs(s, 10000, plat::WaitMode::Write) != 1) return false;
+        long r = plat::Send(s, p + sent, n - sent);
         if (r <= 0) return false;
         sent += static_cast<std::size_t>(r);
     }
@@ -40,10 +42,10 @@ bool Connection::WriteAll(const void* data, std::size_t n) {
 }
 
 void Connection::Close() {
-    if (socket_ == plat::kInvalidSocket) return;
-    plat::ShutdownBoth(socket_);
-    plat::CloseSocket(socket_);
-    socket_ = plat::kInvalidSocket;
+    plat::SocketHandle s = socket_.exchange(plat::kInvalidSocket);
+    if (s == plat::kInvalidSocket) return;
+    plat::ShutdownBoth(s);
+    plat::CloseSocket(s);
 }
 
 TcpServer::~TcpServer() { Stop(); }

@@ -30,11 +30,12 @@ public:
     bool WriteAll(const std::vector<unsigned char>& data) { return WriteAll(data.data(), data.size()); }
     // Half-closes, then closes: the peer sees the end of the stream.
     void Close();
-    bool Closed() const { return socket_ == plat::kInvalidSocket; }
-    plat::SocketHandle Socket() const { return socket_; }
+    bool Closed() const { return socket_.load() == plat::kInvalidSocket; }
+    plat::SocketHandle Socket() const { return socket_.load(); }
 
 private:
-    plat::SocketHandle socket_;
+    // The server's Stop reads it while the handler's thread may close it.
+    std::atomic<plat::SocketHandle> socket_;
 };
 
 class TcpServer {
