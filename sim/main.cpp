@@ -12,7 +12,8 @@ namespace {
 int Usage() {
     std::printf(
         "usage: zudvr-sim [--address A] [--port P] [--type T] [--subtype S]\n"
-        "                 [--user NAME[:ANSWER]]... [--rate BYTES_PER_SECOND] [--seconds N]\n"
+        "                 [--user NAME[:ANSWER]]... [--rate BYTES_PER_SECOND]\n"
+        "                 [--drop-after BYTES] [--seconds N]\n"
         "Runs a recorder simulator.  The password of every --user is read from the\n"
         "environment variable ZUDVR_SIM_PASSWORD (empty when unset); ANSWER is the\n"
         "answer to a right password (default 9).  Without --seconds it runs until\n"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
             recorder.AddUser(spec.substr(0, colon), password, answer);
         } else if (a == "--rate") {
             recorder.SetStreamRate(static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10)));
+        } else if (a == "--drop-after") {
+            sim::StreamScript drop;
+            drop.dropAfter = std::strtoull(v, nullptr, 10);
+            for (int channel = 0; channel < 17; ++channel) recorder.ScriptStream(channel, drop);
         } else if (a == "--seconds") {
             seconds = std::strtol(v, nullptr, 10);
         } else {

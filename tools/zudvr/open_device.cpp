@@ -11,7 +11,12 @@ Opened OpenAndReport(const std::string& host, int port, const std::string& user,
     o.device = ZU_DVR_NET_Open_Device(host.c_str(), port, user.c_str(), password.c_str(), &o.type, &o.subType,
                                       &o.result, 0);
     if (!o.device) {
-        std::printf("open %s:%d as %s failed: %s\n", host.c_str(), port, user.c_str(), DescribeResult(o.result).c_str());
+        if (o.result >= 0)
+            std::printf("open %s:%d: the recorder did not accept %s (answer %d)\n", host.c_str(), port, user.c_str(),
+                        o.result);
+        else
+            std::printf("open %s:%d as %s failed: %s\n", host.c_str(), port, user.c_str(),
+                        DescribeResult(o.result).c_str());
         return o;
     }
     std::printf("opened %s:%d as %s\n", host.c_str(), port, user.c_str());
