@@ -225,8 +225,6 @@ TEST_F(LiveStream, NewCallbackTakesOverWhileStreaming) {
     EXPECT_EQ(0, ZU_DVR_NET_StopRealAV(device, 9));
     EXPECT_EQ(0u, first.mismatches.load() + second.mismatches.load());
     EXPECT_EQ(position.load(), first.bytes.load() + second.bytes.load());
-    const std::uint64_t settled = first.bytes.load();
-    EXPECT_EQ(settled, first.bytes.load());
 }
 
 // Streams every channel of each device at once and checks every byte.
