@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
         } else if (a == "--subtype") {
             subType = std::strtol(v, nullptr, 10);
         } else if (a == "--user") {
-            std::string spec = v;
-            std::size_t colon = spec.find(':');
-            std::int32_t answer = colon == std::string::npos ? 9 : std::atoi(spec.c_str() + colon + 1);
-            recorder.AddUser(spec.substr(0, colon), password, answer);
+            std::string given = v;
+            std::size_t colon = given.find(':');
+            std::int32_t answer = colon == std::string::npos ? 9 : std::atoi(given.c_str() + colon + 1);
+            recorder.AddUser(given.substr(0, colon), password, answer);
         } else if (a == "--rate") {
             recorder.SetStreamRate(static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10)));
         } else if (a == "--drop-after") {
