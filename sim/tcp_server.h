@@ -30,11 +30,16 @@ public:
     bool WriteAll(const std::vector<unsigned char>& data) { return WriteAll(data.data(), data.size()); }
     // Half-closes, then closes: the peer sees the end of the stream.
     void Close();
+    // From another thread: ends the stream so that the handler returns; the
+    // socket stays open until the handler's thread closes it.
+    void Shutdown();
     bool Closed() const { return socket_ == plat::kInvalidSocket; }
     plat::SocketHandle Socket() const { return socket_; }
 
 private:
     plat::SocketHandle socket_;
+    // Close and Shutdown may race (server stop against the handler's end).
+    std::mutex lock_;
 };
 
 class TcpServer {
