@@ -49,8 +49,9 @@ struct TempFolder {
     }
     // With the trailing separator, as the log wants it.
     std::string Folder() const { return (path / "").string(); }
+    // In text mode, as the log is written: line ends read back as '\n' everywhere.
     std::string Read(const std::string& name) const {
-        std::ifstream in(path / name, std::ios::binary);
+        std::ifstream in(path / name);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
