@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+
+#include "platform/console.h"
 
 namespace zudvr {
 
@@ -12,8 +13,7 @@ std::string ObtainPassword(const Options& options) {
     std::fprintf(stderr, "password for %s: ", options.user.c_str());
     std::fflush(stderr);
     std::string line;
-    std::getline(std::cin, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    plat::ReadSecretLine(&line);  // typed without echo
     return line;
 }
 

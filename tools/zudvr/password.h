@@ -6,7 +6,8 @@
 
 namespace zudvr {
 
-// --password, else ZUDVR_PASSWORD, else a line read after a prompt on stderr.
+// --password, else ZUDVR_PASSWORD, else a line typed without echo after a
+// prompt on stderr.
 std::string ObtainPassword(const Options& options);
 
 }  // namespace zudvr
