@@ -148,6 +148,8 @@ struct ReplyCase {
     std::int32_t outCount;    // -7: untouched
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 sim::MctpReply WithHeaders(sim::MctpReply r, std::vector<sim::Field> headers) {
     r.headers = std::move(headers);
     return r;
