@@ -40,10 +40,16 @@ bool Connection::WriteAll(const void* data, std::size_t n) {
 }
 
 void Connection::Close() {
+    std::lock_guard<std::mutex> g(closeLock_);
     if (socket_ == plat::kInvalidSocket) return;
     plat::ShutdownBoth(socket_);
     plat::CloseSocket(socket_);
     socket_ = plat::kInvalidSocket;
+}
+
+void Connection::Shutdown() {
+    std::lock_guard<std::mutex> g(closeLock_);
+    if (socket_ != plat::kInvalidSocket) plat::ShutdownBoth(socket_);
 }
 
 TcpServer::~TcpServer() { Stop(); }
@@ -112,10 +118,7 @@ void TcpServer::Stop() {
         sessions.swap(sessions_);
     }
     // Handlers notice the shutdown as a closed stream and return.
-    for (auto& s : sessions) {
-        plat::SocketHandle h = s->connection->Socket();
-        if (h != plat::kInvalidSocket) plat::ShutdownBoth(h);
-    }
+    for (auto& s : sessions) s->connection->Shutdown();
     for (auto& s : sessions) s->thread.Join();
 }
 

@@ -30,11 +30,15 @@ public:
     bool WriteAll(const std::vector<unsigned char>& data) { return WriteAll(data.data(), data.size()); }
     // Half-closes, then closes: the peer sees the end of the stream.
     void Close();
+    // Shuts the stream down (when still open) from another thread, waking
+    // the handler's reads and writes; serialised with Close.
+    void Shutdown();
     bool Closed() const { return socket_ == plat::kInvalidSocket; }
     plat::SocketHandle Socket() const { return socket_; }
 
 private:
     plat::SocketHandle socket_;
+    std::mutex closeLock_;
 };
 
 class TcpServer {
