@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxHeader = 16384;
 constexpr long kReadWaitMs = 10000;
+constexpr long kMaxBody = 64L << 20;
 
 std::string Trim(const std::string& s) {
     std::size_t b = s.find_first_not_of(' ');
@@ -273,6 +274,7 @@ void MctpServer::Serve(Connection& c) {
     }
     long length = 0;
     if (!ParseLong(req.Header("Content-Length"), &length) || length < 0) length = 0;
+    if (length > kMaxBody) return;
     req.body.assign(in.begin() + static_cast<long>(headerEnd), in.end());
     if (req.body.size() > static_cast<std::size_t>(length)) req.body.resize(static_cast<std::size_t>(length));
     std::size_t have = req.body.size();

@@ -115,6 +115,21 @@ TEST(Transfer, LargeBodyInLaterReadsIsReadInPlace) {
     EXPECT_EQ(body, m.body);
 }
 
+TEST(Transfer, BodyOfSeveralMegabytesArrivesWhole) {
+    Bytes body = test::Pattern(3u << 20, 3);
+    Receiver r({B("MCTP/1.0 200 OK\r\nContent-Length:3145728\r\n\r\n"), body});
+    Receiver::Message m = r.Receive();
+    ASSERT_EQ(0, m.result);
+    EXPECT_TRUE(body == m.body);
+}
+
+TEST(Transfer, ContentLengthThePeerNeverSendsCostsNothingAndFails) {
+    for (const char* length : {"2147483647", "99999999999999"}) {
+        Receiver r({B(std::string("MCTP/1.0 200 OK\r\nContent-Length:") + length + "\r\n\r\nshort")});
+        EXPECT_EQ(ERR_VSCP_RECV_FAILED, r.Receive().result) << length;
+    }
+}
+
 TEST(Transfer, NoContentLengthGivesNoBodyAndKeepsTheBytes) {
     Receiver r({B("MCTP/1.0 200 OK\r\n\r\nstray")}, true);
     Receiver::Message m = r.Receive();

@@ -17,6 +17,7 @@ namespace {
 // the process initialise and de-initialise.
 TransferBuffer g_head = {&g_head, &g_head, plat::kInvalidSocket, 0, 0, nullptr};
 std::atomic<int> g_users{0};
+constexpr std::uint32_t kWholeBodyBytes = 1u << 20;
 
 OsCriticalSection& RegistryLock() {
     static OsCriticalSection* lock = new OsCriticalSection();
@@ -215,16 +216,33 @@ std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* lim
         return 0;
     }
 
-    auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(contentLength) + 1));
+    // The body buffer has its exact size at once up to kWholeBodyBytes;
+    // beyond that it grows with the bytes that really arrive, so that a
+    // length the peer does not send costs no memory.
+    std::uint32_t want = static_cast<std::uint32_t>(contentLength);
+    std::uint32_t got = e->held < want ? e->held : want;
+    std::uint32_t room = want < kWholeBodyBytes ? want : kWholeBodyBytes;
+    if (room < got) room = got;
+    auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(room) + 1));
     if (!data) {
         std::free(head);
         return ERR_VSCP_NO_MEMORY;
     }
-    std::uint32_t want = static_cast<std::uint32_t>(contentLength);
-    std::uint32_t fromHeld = e->held < want ? e->held : want;
-    std::memcpy(data, e->data, fromHeld);
-    ConsumeHeld(e, fromHeld);
-    std::int32_t r = ZU_SOCKET_Recv(s, limit, data + fromHeld, static_cast<std::int32_t>(want - fromHeld), sender);
+    std::memcpy(data, e->data, got);
+    ConsumeHeld(e, got);
+    std::int32_t r = 0;
+    for (;;) {
+        r = ZU_SOCKET_Recv(s, limit, data + got, static_cast<std::int32_t>(room - got), sender);
+        if (r != 0 || room == want) break;
+        got = room;
+        room = want - room > room ? room * 2 : want;
+        auto* grown = static_cast<unsigned char*>(std::realloc(data, static_cast<std::size_t>(room) + 1));
+        if (!grown) {
+            r = ERR_VSCP_NO_MEMORY;
+            break;
+        }
+        data = grown;
+    }
     if (r != 0) {
         std::free(data);
         std::free(head);
