@@ -11,7 +11,9 @@
 //
 // Replies come from the queue of scripted replies first (one per request, in
 // order); when it is empty, from the handler (SetHandler); without a handler,
-// MctpReply::Ok(0) with no segments.
+// MctpReply::Ok(0) with no segments.  Each connection is served on a thread
+// of its own, so the handler may be called for several requests at once.
+// The request is recorded before its reply is written.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
