@@ -48,7 +48,8 @@ inline int WaitReadyMs(SocketHandle s, long ms, WaitMode mode) {
 long Send(SocketHandle s, const void* data, std::size_t length);
 long Recv(SocketHandle s, void* buffer, std::size_t length);
 long SendTo(SocketHandle s, const void* data, std::size_t length, const SockAddrV4* to);
-// *truncated tells that the datagram was longer than the buffer.
+// Datagram sockets only.  *truncated tells that the datagram was longer
+// than the buffer.
 long RecvFrom(SocketHandle s, void* buffer, std::size_t length, SockAddrV4* from, bool* truncated);
 
 // The platform's last socket error number (WinSock numbers on Windows).
