@@ -102,9 +102,15 @@ TEST(Transfer, HeaderWithWholeBodyInOneReadLeavesNothingHeld) {
     EXPECT_EQ(0, ZU_VSCP_Transfer_HeldBytes(r.s));
 }
 
-TEST(Transfer, MoreThanTheHoldingBufferAfterTheHeaderIsRefused) {
-    Receiver r({B("MCTP/1.0 200 OK\r\nContent-Length:1100\r\n\r\n") + test::Pattern(1100)}, true);
-    EXPECT_EQ(static_cast<std::int32_t>(0xA1528105u), r.Receive().result);
+// However the peer's writes are cut, the header reads never bring more than
+// the holding buffer keeps.
+TEST(Transfer, ABodyLongerThanTheHoldingBufferInTheHeadersWriteIsReadWhole) {
+    Bytes body = test::Pattern(3376);
+    Receiver r({B("MCTP/1.0 200 OK\r\nContent-Length:3376\r\n\r\n") + body}, true);
+    Receiver::Message m = r.Receive();
+    ASSERT_EQ(0, m.result);
+    EXPECT_EQ(body, m.body);
+    EXPECT_EQ(0, ZU_VSCP_Transfer_HeldBytes(r.s));
 }
 
 TEST(Transfer, LargeBodyInLaterReadsIsReadInPlace) {

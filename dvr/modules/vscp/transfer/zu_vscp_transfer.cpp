@@ -183,7 +183,14 @@ std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* lim
                 return w == 0 ? ERR_VSCP_RECV_TIMEOUT : ERR_VSCP_RECV_FAILED;
             }
         }
-        long n = plat::Recv(s, head + length, kHeaderTextRoom - length);
+        // Never ask for more than the holding buffer can keep: whatever a read
+        // brings past the blank line must fit there, however the peer's
+        // writes were cut into segments.
+        std::uint32_t ask = kHeaderTextRoom - length;
+        std::uint32_t holdRoom = e->capacity - e->held;
+        if (ask > holdRoom) ask = holdRoom;
+        if (ask == 0) ask = 1;
+        long n = plat::Recv(s, head + length, ask);
         if (n <= 0) {
             VscpTrace("TRANS", 2, "header read ended: %ld\n", n);
             std::free(head);
