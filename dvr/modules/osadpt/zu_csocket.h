@@ -1,0 +1,54 @@
+// The socket channel of the remote-call stack (one TCP socket and the wait
+// limit of its sends) and the critical-section wrappers.
+#pragma once
+#include <cstdint>
+
+#include "platform/net.h"
+#include "platform/sync.h"
+
+namespace zu::vscp {
+
+// Seconds, then microseconds, as the socket library's time value.
+struct WaitLimit {
+    std::int32_t seconds;
+    std::int32_t microseconds;
+};
+
+// 0/0 (or none) means no readiness wait.
+inline bool LimitApplies(const WaitLimit* limit) {
+    return limit && (limit->seconds != 0 || limit->microseconds != 0);
+}
+
+// Waits for readiness under a limit: 1 ready, 0 ran out, -1 failed.  A
+// negative part is refused as the socket library refuses it.
+int WaitWithLimit(plat::SocketHandle s, const WaitLimit& limit, plat::WaitMode mode);
+
+// Connect time-out of the library, which bounds SocketChannel::Connect.
+constexpr long kConnectTimeoutMs = 10000;
+
+struct SocketChannel {
+    plat::SocketHandle socket = plat::kInvalidSocket;
+    std::int32_t waitSeconds = 0;
+    std::int32_t waitMicroseconds = 0;
+    int connectError = 0;  // platform error of the last failed connect
+
+    // A new TCP socket when s is -1, else s; the limit or 0/0.  Always 0.
+    std::int32_t Open(plat::SocketHandle s, const WaitLimit* limit);
+    // 0 or -1; gives up after kConnectTimeoutMs.
+    std::int32_t Connect(const plat::SockAddrV4* address, int addressLength);
+    std::int32_t GetSocket(plat::SocketHandle* out) const;
+    // Sends every byte; the wait limit applies to each readiness wait.
+    std::int32_t Send(const void* data, std::int32_t length, const plat::SockAddrV4* peer, int peerLength);
+    std::int32_t Close();
+};
+
+// Starts the socket library asking for 2.2.  Always 0.
+std::int32_t SocketLibraryStartup();
+
+using OsCriticalSection = plat::CriticalSection;
+std::int32_t OsCriticalSection_Init(OsCriticalSection** section, void* ignored);
+std::int32_t OsCriticalSection_Delete(OsCriticalSection** section);
+std::int32_t OsCriticalSection_Enter(OsCriticalSection* section);
+std::int32_t OsCriticalSection_Leave(OsCriticalSection* section);
+
+}  // namespace zu::vscp

@@ -1,0 +1,54 @@
+// HDP bodies: a count line, then per segment "Segment-Seq" and "Data-Length"
+// lines, optional named fields, an empty line and exactly Data-Length bytes.
+// The writer and the parser do no I/O; the parser stays inside the body.
+#pragma once
+#include <cstdint>
+
+namespace zu::vscp {
+
+struct HdpField {
+    char* name;
+    char* value;
+    HdpField* next;
+};
+
+struct HdpSegment {
+    std::int32_t sequence;  // 1-based position at append time
+    std::int32_t copied;    // 1: data is the segment's own copy; 0: the caller's memory
+    std::uint32_t length;
+    unsigned char* data;    // own copies have a zero byte after the data
+    std::int32_t release;   // 1: destroying the list frees an own copy
+    HdpField* firstField;
+    HdpField* lastField;
+    HdpSegment* next;
+};
+
+struct HdpList {
+    std::int32_t count;
+    std::int32_t sizeBound;  // upper bound of the serialised length (saturating)
+    std::uint32_t total;     // sum of the data lengths
+    HdpSegment* first;
+    HdpSegment* last;
+};
+
+std::int32_t ZU_VSCP_Hdp_Create(HdpList** out);
+std::int32_t ZU_VSCP_Hdp_Destroy(HdpList* list);
+// copy 1: own copy of the bytes; 0: refers to them until the list is
+// serialised or destroyed.
+std::int32_t ZU_VSCP_Hdp_AddSegment(HdpList* list, const void* data, std::uint32_t length, std::int32_t copy);
+std::int32_t ZU_VSCP_Hdp_AddField(HdpList* list, const char* name, const char* value);
+// *text is the caller's, released with std::free.
+std::int32_t ZU_VSCP_Hdp_MakePacket(const HdpList* list, char** text, std::uint32_t* length);
+// Parses length bytes of body (no final zero byte needed) into a new list of
+// own copies.  A "Data-Length" that is negative or reaches past the end of
+// the body gives ERR_HDP_BAD_BODY; a body that ends before its announced
+// segments gives ERR_VSCP_NULL_ARG.
+std::int32_t ZU_VSCP_Hdp_ParserPacket(const void* body, std::uint32_t length, HdpList** out);
+std::int32_t ZU_VSCP_Hdp_GetSegmentNum(const HdpList* list, std::int32_t* count);
+std::int32_t ZU_VSCP_Hdp_GetSegment(const HdpList* list, std::int32_t n, const unsigned char** data,
+                                    std::uint32_t* length);
+// Named fields of segment n (1-based), or none.
+const HdpField* ZU_VSCP_Hdp_SegmentFields(const HdpList* list, std::int32_t n);
+std::int32_t ZU_VSCP_Hdp_SetSegmentRelease(HdpList* list, std::int32_t n, std::int32_t flag);
+
+}  // namespace zu::vscp

@@ -1,0 +1,40 @@
+// The state of one MCTP client and the steps of a call: the request's header
+// text and HDP body, and the reading of the reply into the caller's records.
+#pragma once
+#include <cstdint>
+
+#include "dvr/modules/osadpt/zu_csocket.h"
+#include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_client.h"
+
+namespace zu::vscp {
+
+constexpr const char* kMctpVersion = "MCTP/1.0";
+constexpr std::uint32_t kCallHoldingBytes = 1024;
+
+class MctpClientInternal {
+public:
+    std::int32_t initialised = 0;
+    MctpClientConfig config{};
+    std::uint32_t cseq = 0;  // runs on across Deinit and Init
+
+    std::int32_t Init(const MctpClientConfig* cfg);
+    std::int32_t Deinit();
+    // One call over the given channel, from connect to close.
+    std::int32_t Call(SocketChannel* channel, const RemoteRequest* request, RemoteReply* reply);
+
+    std::int32_t ValidateConfig(const MctpClientConfig* cfg) const;
+    // Header text and body of the request; both the caller's (std::free).
+    std::int32_t MkPacket(SocketChannel* channel, const RemoteRequest* request, char** head, std::uint32_t* headLength,
+                          char** body, std::uint32_t* bodyLength);
+    std::int32_t MakeBody(const RemoteRequest* request, char** body, std::uint32_t* bodyLength);
+    std::int32_t MakeHead(plat::SocketHandle s, const RemoteRequest* request, const char* body,
+                          std::uint32_t bodyLength, char** head, std::uint32_t* headLength);
+    std::int32_t ReadReply(plat::SocketHandle s, const WaitLimit* limit, RemoteReply* reply);
+};
+
+// Reads an unsigned number with a base prefix (decimal; hexadecimal after
+// "0x"; octal after a leading 0), as the reply's numbers are written.
+// False when the text holds no digits.
+bool ReadReplyNumber(const char* text, std::uint32_t* value);
+
+}  // namespace zu::vscp

@@ -1,0 +1,37 @@
+// Turns the byte stream of a remote-call connection into whole messages:
+// header text through its blank line, then a body of "Content-Length" bytes.
+// Bytes a read brings beyond the current step wait in the socket's holding
+// buffer, kept in a process-wide registry under one lock.
+#pragma once
+#include <cstdint>
+
+#include "dvr/modules/osadpt/zu_csocket.h"
+
+namespace zu::vscp {
+
+constexpr std::uint32_t kHeaderTextRoom = 2048;  // header text bound; its buffer has one byte more
+
+struct TransferBuffer {
+    TransferBuffer* next;
+    TransferBuffer* previous;
+    plat::SocketHandle socket;
+    std::uint32_t capacity;
+    std::uint32_t held;   // bytes at the front of data; the rest is zero
+    unsigned char* data;  // capacity bytes, allocated with the entry
+};
+
+std::int32_t ZU_VSCP_Transfer_Init();
+std::int32_t ZU_VSCP_Transfer_Deinit();
+std::int32_t ZU_VSCP_Transfer_AddSocket(plat::SocketHandle s, std::uint32_t capacity);
+std::int32_t ZU_VSCP_Transfer_DelSocket(plat::SocketHandle s);
+
+// One message.  On success *headerText is a 2049-byte NUL-terminated buffer
+// and *body (Content-Length + 1 bytes, a zero byte last) or none; both are
+// the caller's, to be released with std::free.  On failure: none, none, 0.
+std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* limit, char** headerText,
+                                      unsigned char** body, std::int32_t* bodyLength, plat::SockAddrV4* sender);
+
+// Bytes the socket's holding buffer holds now (-1 when not registered).
+std::int32_t ZU_VSCP_Transfer_HeldBytes(plat::SocketHandle s);
+
+}  // namespace zu::vscp
