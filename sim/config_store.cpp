@@ -11,6 +11,8 @@ using zu::srdk::CatalogueEntry;
 using zu::srdk::Shape;
 
 constexpr std::size_t kWord = 4;
+constexpr std::size_t kHeldAfterHeader = 1024;
+constexpr unsigned kBodyPauseMs = 20;
 
 std::int32_t Int32(const Bytes& b) {
     std::uint32_t v = 0;
@@ -149,15 +151,15 @@ MctpReply ConfigStore::Answer(const CatalogueEntry& e, const std::vector<Bytes>&
         case Shape::RecordGet:
         case Shape::PortGet:
             ok = Lengths(args, {});
-            if (ok) results = {RecordResult(e, Key(setName, {}), e.size)};
+            if (ok) results = {RecordResult(Key(setName, {}), e.size)};
             break;
         case Shape::IndexedRecordGet:
             ok = Lengths(args, {kWord});
-            if (ok) results = {RecordResult(e, Key(setName, args[0]), e.size)};
+            if (ok) results = {RecordResult(Key(setName, args[0]), e.size)};
             break;
         case Shape::PairGet:
             ok = Lengths(args, {zu::srdk::kNetdevBlockSize});
-            if (ok) results = {RecordResult(e, Key(setName, args[0]), e.size)};
+            if (ok) results = {RecordResult(Key(setName, args[0]), e.size)};
             break;
         case Shape::Add:
             ok = Lengths(args, {s});
@@ -182,7 +184,7 @@ std::vector<Bytes> ConfigStore::ArrayResult(const CatalogueEntry& e, const Key& 
     return {data, Word(n)};
 }
 
-Bytes ConfigStore::RecordResult(const CatalogueEntry&, const Key& key, std::uint32_t size) const {
+Bytes ConfigStore::RecordResult(const Key& key, std::uint32_t size) const {
     auto it = values_.find(key);
     if (it == values_.end()) return Bytes(size, 0);
     return it->second.data;
@@ -206,6 +208,18 @@ MctpReply ConfigStore::Apply(const ConfigFault& fault, std::vector<Bytes> segmen
         }
     }
     reply.noBody = fault.noBody;
+    // The client takes at most 1024 bytes after the header from the read
+    // that brings the header; a longer body follows in a later write.
+    Bytes wire = reply.Serialize();
+    static const char kBlank[] = "\r\n\r\n";
+    auto end = std::search(wire.begin(), wire.end(), kBlank, kBlank + 4);
+    if (end != wire.end()) {
+        std::size_t headerBytes = static_cast<std::size_t>(end - wire.begin()) + 4;
+        if (wire.size() - headerBytes > kHeldAfterHeader) {
+            reply.splitAt = {headerBytes};
+            reply.pauseMs = kBodyPauseMs;
+        }
+    }
     return reply;
 }
 

@@ -61,7 +61,7 @@ private:
     const zu::srdk::CatalogueEntry* Find(const std::string& name) const;
     MctpReply Answer(const zu::srdk::CatalogueEntry& e, const std::vector<Bytes>& args);
     std::vector<Bytes> ArrayResult(const zu::srdk::CatalogueEntry& e, const Key& key, std::int32_t asked) const;
-    Bytes RecordResult(const zu::srdk::CatalogueEntry& e, const Key& key, std::uint32_t size) const;
+    Bytes RecordResult(const Key& key, std::uint32_t size) const;
     static MctpReply Apply(const ConfigFault& fault, std::vector<Bytes> segments);
 
     const zu::srdk::CatalogueEntry* catalogue_;

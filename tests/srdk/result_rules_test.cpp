@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The body of a reply to a set call is not looked at; a get needs one.
         Rule{"no_body", Segs({}, "0x80000001", true), kRecorderFailure, ERR_VSCP_NULL_ARG, false},
         Rule{"no_body_success", Segs({}, nullptr, true), 0, ERR_VSCP_NULL_ARG, false},
-        Rule{"404", Status(404), ERR_MCTP_NOT_FOUND, ERR_MCTP_NOT_FOUND, false}),
+        Rule{"status_404", Status(404), ERR_MCTP_NOT_FOUND, ERR_MCTP_NOT_FOUND, false}),
     [](const ::testing::TestParamInfo<Rule>& i) { return std::string(i.param.what); });
 
 TEST(ResultRules, MissingReturnCodeCountsAsZero) {
@@ -105,9 +105,7 @@ TEST(ResultRules, FailureBeforeTheStatusLineIsTheClientCode) {
         r.action = sim::MctpReply::Action::Close;
         return r;
     }());
-    ZuResult set = ZU_SRDK_DEV_SaveFlash(rec.handle);
-    EXPECT_NE(0, set);
-    EXPECT_NE(0x7FFFFFFF, set);
+    EXPECT_EQ(ERR_VSCP_RECV_FAILED, ZU_SRDK_DEV_SaveFlash(rec.handle));
     EXPECT_EQ(1u, rec.server.RequestCount());
 
     // A closed port: the connect fails.

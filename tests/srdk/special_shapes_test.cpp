@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 #include "tests/srdk/srdk_support.h"
 
@@ -53,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Counts, BoundedCopy,
                          ::testing::Values(BoundedCase{40, 16, 16, 16},  // capped at 16
                                            BoundedCase{40, 16, 20, 16},  // more than asked: cut to 16
                                            BoundedCase{3, 3, 2, 2},      // fewer than asked
-                                           BoundedCase{0, 0, 0, 0}));    // nothing asked, nothing offered
+                                           BoundedCase{0, 0, 0, 0}),     // nothing asked, nothing offered
+                         [](const ::testing::TestParamInfo<BoundedCase>& i) {
+                             return "count" + std::to_string(i.param.count) + "_replied" +
+                                    std::to_string(i.param.replied);
+                         });
 
 TEST(BoundedCopyEdges, NegativeCountIsRefusedWithoutSending) {
     Recorder rec;
@@ -240,6 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCount{"ZU_SRDK_MEDIA_GetAudioAttr", -3},
                       BadCount{"ZU_SRDK_SYS_USERMNG_GetUserList", 2949841},  // the first n with 728 × n past 2^31 - 1
                       BadCount{"ZU_SRDK_SYS_USERMNG_GetAuthorityList", -1},
-                      BadCount{"ZU_SRDK_SYS_USERMNG_GetAuthorityList", 16777216}));  // 128 × 2^24 = 2^31
+                      BadCount{"ZU_SRDK_SYS_USERMNG_GetAuthorityList", 16777216}),  // 128 × 2^24 = 2^31
+    [](const ::testing::TestParamInfo<BadCount>& i) {
+        std::string n = std::string(i.param.function).substr(8) + "_" + std::to_string(i.param.count);
+        for (char& ch : n)
+            if (ch == '-') ch = 'm';
+        return n;
+    });
 
 }  // namespace
