@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ZuDvrNet.h"
+#include "tools/zudvr/config_command.h"
 
 namespace {
 
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command == "version") return Version();
     if (command == "demo") return Demo();
+    if (command == "config") return zudvr::ConfigCommand(argc - 2, argv + 2);
     return Usage();
 }
