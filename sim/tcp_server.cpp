@@ -6,6 +6,8 @@ namespace sim {
 
 Connection::~Connection() { Close(); }
 
+Connection::Connection(plat::SocketHandle s) : socket_(s) {}
+
 bool Connection::ReadExact(void* buffer, std::size_t n, long waitMs) {
     auto* p = static_cast<unsigned char*>(buffer);
     std::size_t got = 0;
@@ -18,21 +20,23 @@ bool Connection::ReadExact(void* buffer, std::size_t n, long waitMs) {
 }
 
 long Connection::ReadSome(void* buffer, std::size_t n, long waitMs) {
-    if (socket_ == plat::kInvalidSocket) return -1;
-    int w = plat::WaitReadyMs(socket_, waitMs, plat::WaitMode::Read);
+    plat::SocketHandle s = socket_.load();
+    if (s == plat::kInvalidSocket) return -1;
+    int w = plat::WaitReadyMs(s, waitMs, plat::WaitMode::Read);
     if (w == 0) return 0;
     if (w < 0) return -1;
-    long r = plat::Recv(socket_, buffer, n);
+    long r = plat::Recv(s, buffer, n);
     return r <= 0 ? -1 : r;
 }
 
 bool Connection::WriteAll(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
     std::size_t sent = 0;
+    plat::SocketHandle s = socket_.load();
     while (sent < n) {
-        if (socket_ == plat::kInvalidSocket) return false;
-        if (plat::WaitReadyMs(socket_, 10000, plat::WaitMode::Write) != 1) return false;
-        long r = plat::Send(socket_, p + sent, n - sent);
+        if (s == plat::kInvalidSocket) return false;
+        if (plat::WaitReadyMs(s, 10000, plat::WaitMode::Write) != 1) return false;
+        long r = plat::Send(s, p + sent, n - sent);
         if (r <= 0) return false;
         sent += static_cast<std::size_t>(r);
     }
@@ -40,10 +44,17 @@ bool Connection::WriteAll(const void* data, std::size_t n) {
 }
 
 void Connection::Close() {
-    if (socket_ == plat::kInvalidSocket) return;
-    plat::ShutdownBoth(socket_);
-    plat::CloseSocket(socket_);
-    socket_ = plat::kInvalidSocket;
+    std::lock_guard<std::mutex> g(closeLock_);
+    plat::SocketHandle s = socket_.exchange(plat::kInvalidSocket);
+    if (s == plat::kInvalidSocket) return;
+    plat::ShutdownBoth(s);
+    plat::CloseSocket(s);
+}
+
+void Connection::Interrupt() {
+    std::lock_guard<std::mutex> g(closeLock_);
+    plat::SocketHandle s = socket_.load();
+    if (s != plat::kInvalidSocket) plat::ShutdownBoth(s);
 }
 
 TcpServer::~TcpServer() { Stop(); }
@@ -112,10 +123,7 @@ void TcpServer::Stop() {
         sessions.swap(sessions_);
     }
     // Handlers notice the shutdown as a closed stream and return.
-    for (auto& s : sessions) {
-        plat::SocketHandle h = s->connection->Socket();
-        if (h != plat::kInvalidSocket) plat::ShutdownBoth(h);
-    }
+    for (auto& s : sessions) s->connection->Interrupt();
     for (auto& s : sessions) s->thread.Join();
 }
 

@@ -17,7 +17,7 @@ namespace sim {
 // One accepted connection, used by one handler thread.
 class Connection {
 public:
-    explicit Connection(plat::SocketHandle s) : socket_(s) {}
+    explicit Connection(plat::SocketHandle s);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -28,13 +28,17 @@ public:
     long ReadSome(void* buffer, std::size_t n, long waitMs = 10000);
     bool WriteAll(const void* data, std::size_t n);
     bool WriteAll(const std::vector<unsigned char>& data) { return WriteAll(data.data(), data.size()); }
-    // Half-closes, then closes: the peer sees the end of the stream.
+    // Shuts down, then closes: the peer sees the end of the stream.
     void Close();
-    bool Closed() const { return socket_ == plat::kInvalidSocket; }
-    plat::SocketHandle Socket() const { return socket_; }
+    // From another thread: wakes the handler's reads and writes; the handler
+    // closes the socket itself.
+    void Interrupt();
+    bool Closed() const { return socket_.load() == plat::kInvalidSocket; }
+    plat::SocketHandle Socket() const { return socket_.load(); }
 
 private:
-    plat::SocketHandle socket_;
+    std::atomic<plat::SocketHandle> socket_;
+    std::mutex closeLock_;
 };
 
 class TcpServer {
