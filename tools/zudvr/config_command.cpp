@@ -208,7 +208,7 @@ std::string Hex(const unsigned char* p, std::size_t n) {
 
 void PrintDump(const unsigned char* p, std::size_t n) {
     for (std::size_t off = 0; off < n; off += 16) {
-        std::printf("  %04zx ", off);
+        std::printf("  %04lx ", static_cast<unsigned long>(off));
         for (std::size_t i = off; i < off + 16 && i < n; ++i) std::printf(" %02x", p[i]);
         std::printf("\n");
     }
@@ -223,7 +223,7 @@ void PrintBlocks(const Function& f, const Options& o, ZuResult rc, const Bytes& 
         std::printf("{\"function\":\"%s\",\"result\":%d", f.name, static_cast<int>(rc));
         if (rc == 0) {
             if (counted) std::printf(",\"count\":%d", static_cast<int>(count));
-            std::printf(",\"size\":%zu,\"entries\":[", entrySize);
+            std::printf(",\"size\":%lu,\"entries\":[", static_cast<unsigned long>(entrySize));
             for (std::size_t i = 0; i < entries; ++i)
                 std::printf("%s\"%s\"", i ? "," : "", Hex(data.data() + i * entrySize, entrySize).c_str());
             std::printf("]");
@@ -232,10 +232,10 @@ void PrintBlocks(const Function& f, const Options& o, ZuResult rc, const Bytes& 
         return;
     }
     if (rc != 0) return;
-    if (counted) std::printf("%s: %d entries of %zu bytes\n", f.name, static_cast<int>(count), entrySize);
-    else std::printf("%s: %zu bytes\n", f.name, entrySize);
+    if (counted) std::printf("%s: %d entries of %lu bytes\n", f.name, static_cast<int>(count), static_cast<unsigned long>(entrySize));
+    else std::printf("%s: %lu bytes\n", f.name, static_cast<unsigned long>(entrySize));
     for (std::size_t i = 0; i < entries; ++i) {
-        if (counted) std::printf("entry %zu:\n", i);
+        if (counted) std::printf("entry %lu:\n", static_cast<unsigned long>(i));
         PrintDump(data.data() + i * entrySize, entrySize);
     }
 }
@@ -319,7 +319,8 @@ int Set(const Function& f, DeviceHandle h, const Options& o) {
     };
     auto needSize = [&](std::size_t want) {
         if (blob.size() == want) return true;
-        std::fprintf(stderr, "zudvr: %s takes %zu bytes, the file has %zu\n", f.name, want, blob.size());
+        std::fprintf(stderr, "zudvr: %s takes %lu bytes, the file has %lu\n", f.name, static_cast<unsigned long>(want),
+                     static_cast<unsigned long>(blob.size()));
         return false;
     };
     ZuResult rc = -1;
@@ -328,8 +329,8 @@ int Set(const Function& f, DeviceHandle h, const Options& o) {
         case Shape::ArraySet: {
             if (!needFile()) return 2;
             if (blob.size() % s != 0 || blob.size() / s > static_cast<std::size_t>(kMaxEntries)) {
-                std::fprintf(stderr, "zudvr: %s takes entries of %zu bytes; the file has %zu bytes\n", f.name, s,
-                             blob.size());
+                std::fprintf(stderr, "zudvr: %s takes entries of %lu bytes; the file has %lu bytes\n", f.name,
+                             static_cast<unsigned long>(s), static_cast<unsigned long>(blob.size()));
                 return 2;
             }
             auto n = static_cast<std::int32_t>(blob.size() / s);
