@@ -151,6 +151,12 @@ MctpReply MctpReply::Silent() {
     return r;
 }
 
+MctpReply MctpReply::CloseAtOnce() {
+    MctpReply r;
+    r.action = Action::Close;
+    return r;
+}
+
 MctpReply& MctpReply::OneBytePerWrite(unsigned pause) {
     std::size_t n = Serialize().size();
     splitAt.clear();

@@ -91,6 +91,7 @@ struct MctpReply {
     static MctpReply Status(int status, const std::string& reason = "Error");
     static MctpReply RawBytes(Bytes bytes, bool holdOpen = false);
     static MctpReply Silent();
+    static MctpReply CloseAtOnce();
     // Splits the reply's bytes into writes of one byte each.
     MctpReply& OneBytePerWrite(unsigned pause = 2);
 
