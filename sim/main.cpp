@@ -1,17 +1,79 @@
-// zudvr-sim: runs a recorder simulator on a loopback address until stopped.
+// zudvr-sim: runs a recorder simulator on a given address and port until
+// stdin ends (or Ctrl-C, or --seconds).
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
 
 #include "platform/thread.h"
-#include "sim/loopback.h"
+#include "sim/recorder_sim.h"
+
+namespace {
+
+int Usage() {
+    std::printf(
+        "usage: zudvr-sim [--address A] [--port P] [--type T] [--subtype S]\n"
+        "                 [--user NAME[:ANSWER]]... [--rate BYTES_PER_SECOND]\n"
+        "                 [--drop-after BYTES] [--seconds N]\n"
+        "Runs a recorder simulator.  The password of every --user is read from the\n"
+        "environment variable ZUDVR_SIM_PASSWORD (empty when unset); ANSWER is the\n"
+        "answer to a right password (default 9).  Without --seconds it runs until\n"
+        "stdin ends or Ctrl-C.\n");
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    std::string address;
+    long port = 0, seconds = -1, type = 150, subType = 2;
+    sim::RecorderSim recorder;
+    const char* envPassword = std::getenv("ZUDVR_SIM_PASSWORD");
+    const std::string password = envPassword ? envPassword : "";
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: zudvr-sim [--help]\nRuns a recorder simulator on loopback.\n");
-            return 0;
+        std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--help") return Usage(), 0;
+        if (!v) return Usage();
+        ++i;
+        if (a == "--address") {
+            address = v;
+        } else if (a == "--port") {
+            port = std::strtol(v, nullptr, 10);
+        } else if (a == "--type") {
+            type = std::strtol(v, nullptr, 10);
+        } else if (a == "--subtype") {
+            subType = std::strtol(v, nullptr, 10);
+        } else if (a == "--user") {
+            std::string given = v;
+            std::size_t colon = given.find(':');
+            std::int32_t answer = colon == std::string::npos ? 9 : std::atoi(given.c_str() + colon + 1);
+            recorder.AddUser(given.substr(0, colon), password, answer);
+        } else if (a == "--rate") {
+            recorder.SetStreamRate(static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10)));
+        } else if (a == "--drop-after") {
+            sim::StreamScript drop;
+            drop.dropAfter = std::strtoull(v, nullptr, 10);
+            for (int channel = 0; channel < 17; ++channel) recorder.ScriptStream(channel, drop);
+        } else if (a == "--seconds") {
+            seconds = std::strtol(v, nullptr, 10);
+        } else {
+            return Usage();
         }
     }
-    std::printf("zudvr-sim: recorder simulator; address %s\n", sim::PickLoopbackAddress(0).c_str());
+    recorder.SetIdentity(static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(subType));
+    if (port < 0 || port > 65535 || !recorder.Start(address, static_cast<std::uint16_t>(port))) {
+        std::fprintf(stderr, "zudvr-sim: cannot listen on %s:%ld\n", address.empty() ? "(loopback)" : address.c_str(),
+                     port);
+        return 1;
+    }
+    std::printf("zudvr-sim: recorder listening on %s:%u\n", recorder.Address().c_str(), recorder.Port());
+    std::fflush(stdout);
+    if (seconds >= 0) {
+        plat::SleepMs(static_cast<std::uint32_t>(seconds) * 1000u);
+    } else {
+        while (std::fgetc(stdin) != EOF) {
+        }
+    }
+    recorder.Stop();
     return 0;
 }

@@ -10,6 +10,10 @@ CDevice26::CDevice26() { searchBuffer_ = new (std::nothrow) unsigned char[kSearc
 
 CDevice26::~CDevice26() {
     Trace("!!!!!!!!!!!!!!!!!!!!!!!!!!!! ~CDevice26() \n");
+    // No receive thread may go on calling back with the handle of a device
+    // that is gone: every running stream ends as its stop would end it.
+    for (std::int32_t channel = 0; channel < CHANNEL_SLOTS; ++channel)
+        if (HasStream(channel)) StopRealAV(channel);
     delete[] searchBuffer_;
 }
 

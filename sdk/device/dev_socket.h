@@ -35,6 +35,13 @@ public:
     bool Close();
     void CloseSocket();  // the device's slot-41 form: counted, no shutdown
 
+    // Connects, asks for the live stream of a channel, reads the answer and
+    // starts the receive thread (sdk/media/live_stream.cpp).  On success the
+    // two stream identifiers are kept as received.
+    std::int32_t StartStream(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
+                             const char* text1, const char* text2, std::uint32_t* streamId1,
+                             std::uint32_t* streamId2);
+
     // Starts the receive thread and waits until it runs.
     std::int32_t StartReceiving();
     bool HasReceiveThread() const { return thread_.Held(); }

@@ -20,10 +20,19 @@ public:
     std::int32_t SetAddress(const char* address, std::int32_t port, const char* user,
                             const char* password) override;
     std::int32_t Logout() override { return ERR_NO_LOGOUT; }
+    // Live streams (sdk/media/live_stream.cpp).
+    std::int32_t SetRealDataCallBack(std::int32_t channel, ZuUserWord context, RealDataCallback callback) override;
+    std::int32_t StopRealAV(std::int32_t channel) override;
     /* 43 */ virtual std::int32_t Slot43() { return 0; }
     /* 44 */ virtual std::int32_t Slot44(std::int32_t) { return 0; }
 
+    // True while the channel holds a stream connection (streaming or lost).
+    bool HasStream(std::int32_t channel) const { return streamSockets_[channel] != nullptr; }
+
 protected:
+    // Stops every channel that still streams, as a stop of each would.
+    void StopAllStreams();
+
     TaskNotice upgradeNotice_;
     TaskNotice formatNotice_;
     ManageThread upgradeWorker_;

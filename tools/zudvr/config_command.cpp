@@ -1,6 +1,6 @@
 // zudvr config list | get NAME | set NAME: every remote-configuration
 // function by its exported name, as an application calls it.
-#include "tools/zudvr/config_command.h"
+#include "config_command.h"
 
 #include <cerrno>
 #include <cstdint>

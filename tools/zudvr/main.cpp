@@ -1,38 +1,26 @@
 // zudvr: the library's work from a shell.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "ZuDvrNet.h"
-#include "tools/zudvr/config_command.h"
-
-namespace {
-
-int Usage() {
-    std::printf(
-        "usage: zudvr COMMAND [options]\n"
-        "  version        library and remote-configuration interface versions\n"
-        "  demo           run against an embedded recorder simulator\n");
-    return 2;
-}
-
-int Version() {
-    std::printf("library %s, remote configuration %s\n", ZU_DVR_NET_GetSDKVersion(), ZU_DVR_NET_GetSRDKVersion());
-    return 0;
-}
-
-int Demo() {
-    Version();
-    return 0;
-}
-
-}  // namespace
+#include "args.h"
+#include "commands.h"
+#include "config_command.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    std::string command = argv[1];
-    if (command == "version") return Version();
-    if (command == "demo") return Demo();
-    if (command == "config") return zudvr::ConfigCommand(argc - 2, argv + 2);
-    return Usage();
+    if (argc >= 2 && std::string(argv[1]) == "config") return zudvr::ConfigCommand(argc - 2, argv + 2);
+    zudvr::Options options;
+    std::string error;
+    if (!zudvr::ParseArgs(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "zudvr: %s\n", error.c_str());
+        zudvr::PrintUsage();
+        return 2;
+    }
+    const std::string& c = options.command;
+    if (c == "version") return zudvr::RunVersion();
+    if (c == "open") return zudvr::RunOpen(options);
+    if (c == "live") return zudvr::RunLive(options);
+    if (c == "demo") return zudvr::RunDemo();
+    if (c != "help" && c != "--help") std::fprintf(stderr, "zudvr: unknown command %s\n", c.c_str());
+    zudvr::PrintUsage();
+    return c == "help" || c == "--help" ? 0 : 2;
 }

@@ -1,0 +1,29 @@
+// The administrator password check (command 25).
+#include <cstring>
+
+#include "sdk/device/cdevice26.h"
+#include "sdk/media/transact.h"
+#include "sdk/media/wire.h"
+
+namespace zu {
+
+namespace {
+constexpr std::uint32_t kPasswordLength = 84;
+constexpr std::size_t kFieldWidth = 32;
+
+bool FitsField(const char* text) { return !text || std::strlen(text) <= kFieldWidth; }
+}  // namespace
+
+std::int32_t CDevice26::CheckAdminPwd(const char* user, const char* password, std::int32_t) {
+    if (!FitsField(user) || !FitsField(password)) return ERR_INVALID_ARG;
+    unsigned char block[kRequestFrameSize] = {};
+    BuildHeader(block, kCmdCheckPassword, kPasswordLength);
+    PutText(block + kMsgHeaderSize, kFieldWidth, user);
+    PutText(block + kMsgHeaderSize + kFieldWidth, kFieldWidth, password);
+    const std::int32_t r = StandardExchange(controlSocket_, block, static_cast<std::int32_t>(sizeof block),
+                                            static_cast<std::int32_t>(sizeof block));
+    std::memset(block, 0, sizeof block);  // the password does not stay on the stack
+    return r;
+}
+
+}  // namespace zu

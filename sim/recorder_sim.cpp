@@ -1,0 +1,286 @@
+#include "sim/recorder_sim.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/thread.h"
+#include "sim/loopback.h"
+
+namespace sim {
+
+namespace {
+constexpr std::uint32_t kCmdLiveStream = 3;
+constexpr std::uint32_t kCmdIdentify = 10;
+constexpr std::uint32_t kCmdCheckPassword = 25;
+constexpr std::uint32_t kCmdStreamSound = 26;
+constexpr std::size_t kBody = 20;
+constexpr std::size_t kTextWidth = 32;
+constexpr long kRequestWaitMs = 30000;
+constexpr long kHoldSliceMs = 100;
+
+void PutLE32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+}  // namespace
+
+std::uint32_t Request::BE32(std::size_t o) const {
+    return (std::uint32_t(raw[o]) << 24) | (std::uint32_t(raw[o + 1]) << 16) | (std::uint32_t(raw[o + 2]) << 8) |
+           raw[o + 3];
+}
+
+std::uint32_t Request::LE32(std::size_t o) const {
+    return std::uint32_t(raw[o]) | (std::uint32_t(raw[o + 1]) << 8) | (std::uint32_t(raw[o + 2]) << 16) |
+           (std::uint32_t(raw[o + 3]) << 24);
+}
+
+std::string Request::Text(std::size_t offset, std::size_t width) const {
+    const unsigned char* p = raw.data() + offset;
+    std::size_t n = 0;
+    while (n < width && p[n]) ++n;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+RecorderSim::RecorderSim() {
+    handlers_[kCmdIdentify] = [](RecorderSim& s, Connection& c, const Request& r) { s.Identify(c, r); };
+    handlers_[kCmdCheckPassword] = [](RecorderSim& s, Connection& c, const Request& r) { s.CheckPassword(c, r); };
+    handlers_[kCmdLiveStream] = [](RecorderSim& s, Connection& c, const Request& r) { s.LiveStream(c, r); };
+    handlers_[kCmdStreamSound] = [](RecorderSim& s, Connection& c, const Request& r) { s.StreamSound(c, r); };
+}
+
+RecorderSim::~RecorderSim() { Stop(); }
+
+bool RecorderSim::Start(const std::string& address, std::uint16_t port) {
+    stopping_.store(false);
+    std::string at = address.empty() ? PickLoopbackAddress(port) : address;
+    return server_.Start(at, port, [this](Connection& c) { Serve(c); });
+}
+
+void RecorderSim::Stop() {
+    stopping_.store(true);
+    server_.Stop();
+}
+
+void RecorderSim::SetIdentity(std::uint8_t typeByte, std::uint8_t subTypeByte) {
+    std::lock_guard<std::mutex> g(lock_);
+    settings_.typeByte = typeByte;
+    settings_.subTypeByte = subTypeByte;
+}
+
+void RecorderSim::SetIdentifyFault(IdentifyFault fault) {
+    std::lock_guard<std::mutex> g(lock_);
+    settings_.identifyFault = fault;
+}
+
+void RecorderSim::AddUser(const std::string& name, const std::string& password, std::int32_t answer) {
+    std::lock_guard<std::mutex> g(lock_);
+    settings_.users.push_back({name, password});
+    settings_.answers.push_back(answer);
+}
+
+void RecorderSim::SetRefusalAnswer(std::int32_t answer) {
+    std::lock_guard<std::mutex> g(lock_);
+    settings_.refusalAnswer = answer;
+}
+
+void RecorderSim::SetStreamRate(std::uint32_t bytesPerSecond, std::uint32_t chunkSize) {
+    std::lock_guard<std::mutex> g(lock_);
+    settings_.bytesPerSecond = bytesPerSecond;
+    settings_.chunkSize = std::max<std::uint32_t>(1, chunkSize);
+}
+
+void RecorderSim::ScriptStream(int channel, const StreamScript& script) {
+    std::lock_guard<std::mutex> g(lock_);
+    settings_.scripts[channel] = script;
+}
+
+void RecorderSim::SetSoundAnswer(std::int32_t errorcode) {
+    std::lock_guard<std::mutex> g(lock_);
+    settings_.soundAnswer = errorcode;
+}
+
+void RecorderSim::SetHandler(std::uint32_t command, CommandHandler handler) {
+    std::lock_guard<std::mutex> g(lock_);
+    handlers_[command & 0xFF] = std::move(handler);
+}
+
+unsigned char RecorderSim::PatternByte(int channel, std::uint64_t i) {
+    // Differs between channels, and a block that is lost, repeated or moved
+    // by any whole number of bytes shows up.
+    return static_cast<unsigned char>(i * 13 + (i >> 8) * 7 + (i >> 16) * 3 + static_cast<std::uint64_t>(channel) * 59);
+}
+
+std::vector<Request> RecorderSim::Requests() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return requests_;
+}
+
+std::vector<Request> RecorderSim::Requests(std::uint32_t command) const {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<Request> out;
+    for (const Request& r : requests_)
+        if (r.command == command) out.push_back(r);
+    return out;
+}
+
+std::uint64_t RecorderSim::StreamBytesSent(int channel) const {
+    return channel >= 0 && channel < static_cast<int>(bytesSent_.size()) ? bytesSent_[channel].load() : 0;
+}
+
+namespace {
+bool WaitForCount(const std::atomic<int>& count, int n, std::uint32_t ms) {
+    std::uint32_t start = plat::TickMs();
+    while (count.load() != n) {
+        if (plat::TickMs() - start > ms) return false;
+        plat::SleepMs(2);
+    }
+    return true;
+}
+}  // namespace
+
+bool RecorderSim::WaitForActiveStreams(int n, std::uint32_t ms) const { return WaitForCount(activeStreams_, n, ms); }
+bool RecorderSim::WaitForConnectionsClosed(int n, std::uint32_t ms) const {
+    std::uint32_t start = plat::TickMs();
+    for (;;) {
+        const int accepted = server_.Accepted();
+        if (accepted >= n && closedConnections_.load() == accepted) return true;
+        if (plat::TickMs() - start > ms) return false;
+        plat::SleepMs(2);
+    }
+}
+
+std::vector<unsigned char> RecorderSim::RespHead(std::uint32_t packSize, std::int32_t errorcode) {
+    std::vector<unsigned char> v(8);
+    PutLE32(v.data(), packSize);
+    PutLE32(v.data() + 4, static_cast<std::uint32_t>(errorcode));
+    return v;
+}
+
+void RecorderSim::HoldUntilClosed(Connection& c) const {
+    unsigned char sink[256];
+    while (!stopping_.load())
+        if (c.ReadSome(sink, sizeof sink, kHoldSliceMs) < 0) return;
+}
+
+RecorderSim::Settings RecorderSim::Snapshot() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return settings_;
+}
+
+void RecorderSim::Serve(Connection& c) {
+    struct CountClosed {
+        std::atomic<int>& n;
+        ~CountClosed() { ++n; }
+    } closed{closedConnections_};
+    for (;;) {
+        Request r;
+        if (stopping_.load() || !c.ReadExact(r.raw.data(), r.raw.size(), kRequestWaitMs)) return;
+        r.command = r.BE32(4) & 0xFF;
+        CommandHandler handler;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            requests_.push_back(r);
+            auto it = handlers_.find(r.command);
+            if (it != handlers_.end()) handler = it->second;
+        }
+        if (!handler) return;
+        handler(*this, c, r);
+        if (c.Closed()) return;
+    }
+}
+
+void RecorderSim::Identify(Connection& c, const Request&) {
+    Settings s = Snapshot();
+    if (s.identifyFault == IdentifyFault::SilentClose) {
+        c.Close();
+        return;
+    }
+    std::vector<unsigned char> answer(kRequestBlockSize, 0);
+    PutLE32(answer.data(), static_cast<std::uint32_t>(answer.size()));
+    PutLE32(answer.data() + 20, s.identifyFault == IdentifyFault::Unconfirmed ? 0 : 1);
+    answer[26] = s.typeByte;
+    answer[27] = s.subTypeByte;
+    if (s.identifyFault == IdentifyFault::Short) {
+        c.WriteAll(answer.data(), 100);
+        c.Close();
+        return;
+    }
+    c.WriteAll(answer);
+}
+
+void RecorderSim::CheckPassword(Connection& c, const Request& r) {
+    Settings s = Snapshot();
+    const std::string user = r.Text(kBody, kTextWidth);
+    const std::string password = r.Text(kBody + kTextWidth, kTextWidth);
+    std::int32_t answer = s.refusalAnswer;
+    for (std::size_t i = 0; i < s.users.size(); ++i)
+        if (s.users[i][0] == user && s.users[i][1] == password) answer = s.answers[i];
+    c.WriteAll(RespHead(8, answer));
+}
+
+void RecorderSim::StreamSound(Connection& c, const Request&) { c.WriteAll(RespHead(8, Snapshot().soundAnswer)); }
+
+void RecorderSim::LiveStream(Connection& c, const Request& r) {
+    Settings s = Snapshot();
+    const std::uint32_t mask = r.BE32(28);
+    int channel = 0;
+    while (channel < 32 && !(mask & (1u << channel))) ++channel;
+    StreamScript script;
+    auto it = s.scripts.find(channel);
+    if (it != s.scripts.end()) script = it->second;
+
+    if (channel == 32 || script.refuseWith != 0) {
+        c.WriteAll(RespHead(8, script.refuseWith != 0 ? script.refuseWith : 1));
+        HoldUntilClosed(c);
+        c.Close();
+        return;
+    }
+
+    const std::uint32_t number = ++streamStarts_;
+    std::vector<unsigned char> out(std::max<std::uint32_t>(script.responseSize, 8), 0);
+    PutLE32(out.data(), script.responseSize);
+    if (out.size() >= 16) {
+        PutLE32(out.data() + 8, StreamId1(channel));
+        PutLE32(out.data() + 12, StreamId2(number));
+    }
+    std::atomic<std::uint64_t>* counter = channel < static_cast<int>(bytesSent_.size()) ? &bytesSent_[channel] : nullptr;
+    if (counter) counter->store(0);
+
+    if (script.silent) {
+        ++activeStreams_;
+        c.WriteAll(out);
+        HoldUntilClosed(c);
+        --activeStreams_;
+        c.Close();
+        return;
+    }
+
+    // The first stream bytes go out in the same write as the answer, so
+    // that they arrive in the same packet.
+    ++activeStreams_;
+    std::uint64_t sent = 0;
+    const std::uint32_t start = plat::TickMs();
+    bool first = true;
+    while (!stopping_.load() && (first || sent < script.dropAfter)) {
+        std::uint64_t n = std::min<std::uint64_t>(s.chunkSize, script.dropAfter - sent);
+        std::size_t head = first ? out.size() : 0;
+        out.resize(head + static_cast<std::size_t>(n));
+        for (std::uint64_t i = 0; i < n; ++i) out[head + i] = PatternByte(channel, sent + i);
+        if (!c.WriteAll(out)) break;
+        first = false;
+        sent += n;
+        if (counter) counter->store(sent);
+        if (s.bytesPerSecond) {
+            // Pace by the total so far, so that sleeps do not add up to drift.
+            const std::uint64_t dueMs = sent * 1000 / s.bytesPerSecond;
+            for (;;) {
+                const std::uint64_t elapsed = plat::TickMs() - start;
+                if (dueMs <= elapsed || stopping_.load()) break;
+                plat::SleepMs(static_cast<std::uint32_t>(std::min<std::uint64_t>(dueMs - elapsed, 50)));
+            }
+        }
+    }
+    --activeStreams_;
+    c.Close();
+}
+
+}  // namespace sim
