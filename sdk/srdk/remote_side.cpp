@@ -38,14 +38,20 @@ RemoteSide::RemoteSide() noexcept {
     }
 }
 
-RemoteSide::~RemoteSide() = default;
+// A device destroyed while still prepared (an open that fails after the
+// preparation) ends the client's use too, so the transfer layer's count of
+// users stays balanced.
+RemoteSide::~RemoteSide() {
+    if (client_ && prepared_) client_->Deinit();
+}
 
 void RemoteSide::Prepare(const vscp::MctpClientConfig& config) {
-    if (client_) client_->Init(&config);
+    if (client_ && client_->Init(&config) == 0) prepared_ = true;
 }
 
 void RemoteSide::Release() {
     if (client_) client_->Deinit();
+    prepared_ = false;
 }
 
 CallOutcome RemoteSide::Invoke(const char* name, const vscp::ArgSegment* args, std::size_t argCount,

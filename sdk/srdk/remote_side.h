@@ -51,6 +51,7 @@ private:
     std::unique_ptr<vscp::MctpClient> client_;
     RemoteCall call_{};
     plat::CriticalSection lock_;
+    bool prepared_ = false;
 };
 
 // The client configuration of a device opened at address:port.  An address
