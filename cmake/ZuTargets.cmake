@@ -32,6 +32,9 @@ function(zu_link_platform_libs target)
 endfunction()
 
 # Filled in by the Windows build.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/ZuWin32Dll.cmake)
+endif()
 if(NOT COMMAND zu_configure_win32_dll)
   function(zu_configure_win32_dll target)
   endfunction()

@@ -115,7 +115,11 @@ typedef uintptr_t ZuUserWord;
 #define STATUS_CONNECT_FAILED        0x10000005u
 #define STATUS_FILE_OPEN_FAILED      0x10000008u
 #define STATUS_FORMAT_CONNECT_FAILED 0x10000009u
-#define STATUS_NO_MEMORY             0x1000000Au
+/* <winnt.h> has an NTSTATUS of this name: this header's value wins when it
+ * comes after <windows.h>; ZU_STATUS_NO_MEMORY holds it whatever the order. */
+#define ZU_STATUS_NO_MEMORY          0x1000000Au
+#undef STATUS_NO_MEMORY
+#define STATUS_NO_MEMORY             ZU_STATUS_NO_MEMORY
 #define STATUS_SEND_FAILED           0x1000000Bu
 #define STATUS_FORMAT_RESULT         0x10000030u
 #define STATUS_UPGRADE_DONE          0x10000042u

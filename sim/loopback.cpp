@@ -9,6 +9,7 @@
 namespace sim {
 
 std::string PickLoopbackAddress(std::uint16_t port) {
+    plat::NetStartup();  // the probe sockets below need it on Windows
     static std::atomic<std::uint32_t> next{[] {
         std::random_device rd;
         return static_cast<std::uint32_t>(rd()) & 0x00FFFFFFu;

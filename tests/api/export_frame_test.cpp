@@ -45,7 +45,7 @@ struct SpyDevice : DeviceBase {
     }
     std::int32_t StopDownLoadVideoFile() override { return Hit(16, {}); }
     std::int32_t FormatHdd(std::int32_t*) override { return Hit(17, {}); }
-    std::int32_t UpdateFiletoDvr(const char*, ZuWindowHandle, std::uint32_t m) override { return Hit(18, {m}); }
+    std::int32_t UpdateFiletoDvr(const char*, ZuWindowHandle, std::uint32_t m) override { return Hit(18, {static_cast<std::intptr_t>(m)}); }
     std::int32_t PZTAction(std::int32_t*, std::int32_t ch, std::int32_t) override { return Hit(19, {ch}); }
     std::int32_t SetAllConfigParaEx(ConfigBlock*) override { return Hit(20, {}); }
     std::int32_t GetAllConfigParaEx(ConfigBlock*) override { return Hit(21, {}); }

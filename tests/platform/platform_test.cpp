@@ -52,6 +52,7 @@ TEST(Thread, WaitJoinAndIdentity) {
     EXPECT_EQ(0u, t.Id());
 }
 
+#if !defined(_WIN32)
 namespace {
 struct Recorder {
     ZuWindow window{};
@@ -68,7 +69,6 @@ intptr_t RecordProc(ZuWindow* w, uint32_t message, uintptr_t wParam, intptr_t lP
 }
 }  // namespace
 
-#if !defined(_WIN32)
 TEST(WindowMessages, PostedArriveInOrderOnAnotherThreadSentWaitForTheResult) {
     Recorder r;
     r.window.proc = &RecordProc;
@@ -96,9 +96,10 @@ TEST(WindowMessages, PostedArriveInOrderOnAnotherThreadSentWaitForTheResult) {
 #endif
 
 TEST(Clock, TicksAdvanceAndCalendarIsSane) {
+    // Windows ticks advance in steps of 10 to 16 ms.
     std::uint32_t a = plat::TickMs();
-    plat::SleepMs(20);
-    EXPECT_GE(plat::TickMs() - a, 15u);
+    plat::SleepMs(60);
+    EXPECT_GE(plat::TickMs() - a, 40u);
     ZuSystemTime t{};
     plat::LocalTime(&t);
     EXPECT_GE(t.wYear, 2020);
@@ -143,6 +144,7 @@ TEST(Net, DottedTextFollowsInetAddr) {
 }
 
 TEST(Net, WaitTimesOutOnASilentSocket) {
+    plat::NetStartup();
     plat::SocketHandle s = plat::UdpSocket();
     ASSERT_NE(plat::kInvalidSocket, s);
     EXPECT_EQ(0, plat::BindAny(s, 0));

@@ -1,0 +1,38 @@
+#include "platform/sync.h"
+
+#include "platform/win32/win32_headers.h"
+
+namespace plat {
+
+struct Event::Impl {
+    HANDLE handle = nullptr;
+};
+
+Event::Event(bool manualReset, bool initiallySet) : impl_(new Impl) {
+    impl_->handle = ::CreateEventA(nullptr, manualReset ? TRUE : FALSE, initiallySet ? TRUE : FALSE, nullptr);
+}
+
+Event::~Event() {
+    if (impl_->handle) ::CloseHandle(impl_->handle);
+}
+
+bool Event::Valid() const { return impl_->handle != nullptr; }
+
+void Event::Set() { ::SetEvent(impl_->handle); }
+
+void Event::Reset() { ::ResetEvent(impl_->handle); }
+
+bool Event::Wait(std::uint32_t ms) {
+    return ::WaitForSingleObject(impl_->handle, ms == kInfinite ? INFINITE : ms) == WAIT_OBJECT_0;
+}
+
+struct CriticalSection::Impl {
+    CRITICAL_SECTION cs;
+};
+
+CriticalSection::CriticalSection() : impl_(new Impl) { ::InitializeCriticalSection(&impl_->cs); }
+CriticalSection::~CriticalSection() { ::DeleteCriticalSection(&impl_->cs); }
+void CriticalSection::Enter() { ::EnterCriticalSection(&impl_->cs); }
+void CriticalSection::Leave() { ::LeaveCriticalSection(&impl_->cs); }
+
+}  // namespace plat
