@@ -1,9 +1,30 @@
+// Opening and closing a device for remote configuration only: no connection
+// is made and nothing is sent; the device serves the ZU_SRDK_ functions.
+#include <new>
+
 #include "sdk/api/device_lifecycle.h"
+#include "sdk/device/cdevice26.h"
+#include "sdk/srdk/remote_side.h"
 
 namespace zu {
 
-// Filled in with remote configuration.
-DeviceHandle SrdkOpenDevice(const char*, std::int32_t, const char*, const char*) { return nullptr; }
-ZuResult SrdkCloseDevice(DeviceHandle) { return ERR_NOT_SUPPORTED; }
+DeviceHandle SrdkOpenDevice(const char* address, std::int32_t port, const char* user, const char* password) {
+    auto* device = new (std::nothrow) CDevice26();
+    if (!device) return nullptr;
+    if (!device->Valid() || !device->Remote().HasClient()) {
+        delete device;
+        return nullptr;
+    }
+    srdk::PrepareRemoteConfig(*device, address, port, user, password);
+    return device;
+}
+
+ZuResult SrdkCloseDevice(DeviceHandle handle) {
+    if (!handle) return ERR_INVALID_ARG;
+    auto* device = static_cast<DeviceBase*>(handle);
+    srdk::ReleaseRemoteConfig(*device);
+    delete device;
+    return 0;
+}
 
 }  // namespace zu

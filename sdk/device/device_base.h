@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "ZuDvrNet.h"
+#include "sdk/srdk/remote_side.h"
 
 namespace zu {
 
@@ -87,10 +88,11 @@ public:
     /* 42 */ virtual std::int32_t DropSocket();
 
     DevSocket* ControlSocket() const { return controlSocket_; }
+    srdk::RemoteSide& Remote() { return remote_; }
 
 protected:
     DevSocket* controlSocket_ = nullptr;  // created by slot 3, destroyed by slot 42
-    // The remote-configuration side (client and call descriptor) follows here.
+    srdk::RemoteSide remote_;  // the remote-call client, then the call descriptor
 };
 
 }  // namespace zu

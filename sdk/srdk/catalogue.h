@@ -50,7 +50,36 @@ constexpr const CatalogueEntry& Entry(Fn fn) { return kCatalogue[static_cast<std
 
 constexpr std::uint32_t kNetdevBlockSize = 64;
 constexpr std::int32_t kMaxBoundedEntries = 16;
+// The buffers of the two calls that receive into memory of their own.
+constexpr std::size_t kStreamEncryptBufferBytes =
+    kMaxBoundedEntries * Entry(Fn::ZU_SRDK_MEDIA_GetStreamEncryptAttr).size;
+constexpr std::size_t kVideoAttrBufferBytes = kMaxBoundedEntries * Entry(Fn::ZU_SRDK_MEDIA_GetVideoAttr).size;
+static_assert(kStreamEncryptBufferBytes == 768 && kVideoAttrBufferBytes == 1152);
 
-const char* ShapeName(Shape shape);
+// Names as the catalogue gives them; inline, so tools that use only the
+// exports can print them too.
+constexpr const char* ShapeName(Shape shape) {
+    switch (shape) {
+        case Shape::IndexedArraySet: return "indexed array set";
+        case Shape::IndexedArrayGet: return "indexed array get";
+        case Shape::ArraySet: return "array set";
+        case Shape::ArrayGet: return "array get";
+        case Shape::RecordSet: return "record set";
+        case Shape::RecordGet: return "record get";
+        case Shape::IndexedRecordSet: return "indexed record set";
+        case Shape::IndexedRecordGet: return "indexed record get";
+        case Shape::BoundedCopy: return "bounded copy";
+        case Shape::FixedCount: return "fixed count";
+        case Shape::PortSet: return "port set";
+        case Shape::PortGet: return "port get";
+        case Shape::PairSet: return "pair set";
+        case Shape::PairGet: return "pair get";
+        case Shape::Add: return "add";
+        case Shape::Delete: return "delete";
+        case Shape::ListGetNoCount: return "list get without count";
+        case Shape::None: return "none";
+    }
+    return "?";
+}
 
 }  // namespace zu::srdk

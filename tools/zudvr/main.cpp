@@ -4,8 +4,10 @@
 
 #include "args.h"
 #include "commands.h"
+#include "config_command.h"
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "config") return zudvr::ConfigCommand(argc - 2, argv + 2);
     zudvr::Options options;
     std::string error;
     if (!zudvr::ParseArgs(argc, argv, &options, &error)) {

@@ -1,0 +1,80 @@
+// A recorder's configuration on the MCTP simulator.  A set call stores its
+// argument blocks under its function; the matching get (the same name with
+// "Get" for "Set") returns them, or zeroed defaults of the catalogue's sizes
+// when nothing was set.  A function outside the catalogue answers 404.
+// Per function, a fault can be scripted: another status, another
+// "Return-Code", fewer or more segments, no body, segments of one's own.
+//
+//   sim::MctpServer server;  server.Start(0);
+//   sim::ConfigStore store;  store.Attach(server);
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdk/srdk/catalogue.h"
+#include "sim/mctp_server.h"
+
+namespace sim {
+
+struct ConfigFault {
+    int status = 200;                         // another status: that status line, no body
+    std::optional<std::string> returnCode;    // "Return-Code" text instead of "0"
+    bool omitReturnCode = false;              // no "Return-Code" header at all
+    int keepSegments = -1;                    // 0 or more: only the first N result segments
+    bool extraSegment = false;                // one segment more than the call expects
+    bool noBody = false;                      // a 200 reply without a body
+    std::optional<std::vector<Bytes>> segments;  // these result segments instead
+};
+
+class ConfigStore {
+public:
+    // The catalogue the store serves; entries with array shapes return at
+    // most defaultEntries zeroed entries while nothing was set.
+    explicit ConfigStore(const zu::srdk::CatalogueEntry* catalogue = zu::srdk::kCatalogue,
+                         std::size_t count = static_cast<std::size_t>(zu::srdk::Fn::Count),
+                         std::int32_t defaultEntries = 1);
+
+    // Makes this store the server's handler; the store must outlive the server's use.
+    void Attach(MctpServer& server);
+    MctpReply Handle(const MctpRequest& request);
+
+    void Script(const std::string& function, ConfigFault fault);
+    void ClearScripts();
+
+    // The blocks the last set of this function stored under key (the index
+    // or network-device block of the call; empty for the others).
+    std::optional<std::vector<Bytes>> Stored(const std::string& setFunction, const Bytes& key = {}) const;
+
+private:
+    struct Value {
+        Bytes data;              // the array or the record
+        std::int32_t count = 0;  // entries of an array
+    };
+    using Key = std::pair<std::string, Bytes>;
+
+    const zu::srdk::CatalogueEntry* Find(const std::string& name) const;
+    MctpReply Answer(const zu::srdk::CatalogueEntry& e, const std::vector<Bytes>& args);
+    std::vector<Bytes> ArrayResult(const zu::srdk::CatalogueEntry& e, const Key& key, std::int32_t asked) const;
+    Bytes RecordResult(const Key& key, std::uint32_t size) const;
+    static MctpReply Apply(const ConfigFault& fault, std::vector<Bytes> segments);
+
+    const zu::srdk::CatalogueEntry* catalogue_;
+    std::size_t count_;
+    std::int32_t defaultEntries_;
+    mutable std::mutex lock_;
+    std::map<Key, Value> values_;
+    std::map<Key, std::vector<Bytes>> blocks_;
+    std::map<std::string, ConfigFault> faults_;
+    std::int32_t nextId_ = 1;
+};
+
+// The get that reads what a set writes: "Get" for the last "Set" in the name.
+std::string MatchingGet(const std::string& setFunction);
+
+}  // namespace sim

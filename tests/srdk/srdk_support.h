@@ -1,0 +1,158 @@
+// What the remote-configuration tests share: every catalogue export as an
+// application reaches it (its address and argument list), and a recorder
+// stand-in (the MCTP simulator with a configuration store) with a handle
+// opened on it by ZU_SRDK_Open_Device.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ZuDvrNet.h"
+#include "sdk/srdk/catalogue.h"
+#include "sim/config_store.h"
+#include "sim/mctp_server.h"
+
+namespace srdktest {
+
+using zu::srdk::Shape;
+using Bytes = sim::Bytes;
+
+using IndexedArraySetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*, int32_t);
+using IndexedArrayGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*, int32_t*);
+using ArraySetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t);
+using ArrayGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*, int32_t*);
+using RecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*);
+using RecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*);
+using IndexedRecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*);
+using IndexedRecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*);
+using PortSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t);
+using PortGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t*);
+using PairSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, const void*);
+using PairGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, void*);
+using AddFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t*);
+using DeleteFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t);
+using NoneFn = ZuResult(ZU_STDCALL*)(DeviceHandle);
+
+struct Export {
+    const char* name;
+    Shape shape;
+    std::uint32_t size;
+    void (*fn)();
+    template <typename F>
+    F As() const {
+        return reinterpret_cast<F>(fn);
+    }
+};
+
+inline const std::vector<Export>& Exports() {
+    static const std::vector<Export> table = {
+#define ZU_SRDK_ENTRY(name, shape, size) {#name, Shape::shape, size, reinterpret_cast<void (*)()>(&name)},
+#include "sdk/srdk/catalogue.def"
+#undef ZU_SRDK_ENTRY
+    };
+    return table;
+}
+
+inline const Export& ExportNamed(const std::string& name) {
+    for (const Export& e : Exports())
+        if (name == e.name) return e;
+    static const Export none{"", Shape::None, 0, nullptr};
+    return none;
+}
+
+inline bool IsSet(Shape s) {
+    switch (s) {
+        case Shape::IndexedArraySet:
+        case Shape::ArraySet:
+        case Shape::RecordSet:
+        case Shape::IndexedRecordSet:
+        case Shape::PortSet:
+        case Shape::PairSet:
+        case Shape::Delete:
+        case Shape::None:
+            return true;
+        default:
+            return false;
+    }
+}
+
+inline Bytes Pattern(std::size_t n, unsigned seed) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(seed + i * 7 + (i >> 8));
+    return b;
+}
+
+inline Bytes Word(std::int32_t v) {
+    auto u = static_cast<std::uint32_t>(v);
+    return {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u >> 16),
+            static_cast<unsigned char>(u >> 24)};
+}
+
+inline std::vector<Bytes> Segments(const sim::MctpRequest& r) {
+    std::vector<Bytes> out;
+    for (const auto& s : r.segments) out.push_back(s.data);
+    return out;
+}
+
+// Calls an export with valid arguments: one entry (room for 16), index 0.
+inline ZuResult CallWithValidArgs(const Export& e, DeviceHandle h) {
+    std::vector<unsigned char> buffer(16u * (e.size ? e.size : 4u), 0);
+    Bytes netdev(64, 0);
+    void* p = buffer.data();
+    std::int32_t count = 1;
+    std::uint16_t port = 0;
+    switch (e.shape) {
+        case Shape::IndexedArraySet: return e.As<IndexedArraySetFn>()(h, 0, p, 1);
+        case Shape::IndexedArrayGet:
+        case Shape::BoundedCopy:
+        case Shape::FixedCount: return e.As<IndexedArrayGetFn>()(h, 0, p, &count);
+        case Shape::ArraySet: return e.As<ArraySetFn>()(h, p, 1);
+        case Shape::ArrayGet:
+        case Shape::ListGetNoCount: return e.As<ArrayGetFn>()(h, p, &count);
+        case Shape::RecordSet: return e.As<RecordSetFn>()(h, p);
+        case Shape::RecordGet: return e.As<RecordGetFn>()(h, p);
+        case Shape::IndexedRecordSet: return e.As<IndexedRecordSetFn>()(h, 0, p);
+        case Shape::IndexedRecordGet: return e.As<IndexedRecordGetFn>()(h, 0, p);
+        case Shape::PortSet: return e.As<PortSetFn>()(h, 80);
+        case Shape::PortGet: return e.As<PortGetFn>()(h, &port);
+        case Shape::PairSet: return e.As<PairSetFn>()(h, netdev.data(), p);
+        case Shape::PairGet: return e.As<PairGetFn>()(h, netdev.data(), p);
+        case Shape::Add: return e.As<AddFn>()(h, p, &count);
+        case Shape::Delete: return e.As<DeleteFn>()(h, 1);
+        case Shape::None: return e.As<NoneFn>()(h);
+    }
+    return -1;
+}
+
+// The MCTP simulator serving a configuration store, and a handle on it.
+struct Recorder {
+    sim::ConfigStore store;
+    sim::MctpServer server;
+    DeviceHandle handle = nullptr;
+
+    explicit Recorder(std::uint16_t port = 0, std::size_t known = static_cast<std::size_t>(zu::srdk::Fn::Count))
+        : store(zu::srdk::kCatalogue, known) {
+        if (!server.Start(port)) return;
+        store.Attach(server);
+        handle = ZU_SRDK_Open_Device(server.Address().c_str(), server.Port(), "admin", "secret", 0);
+    }
+    ~Recorder() {
+        if (handle) ZU_SRDK_Close_Device(handle);
+        server.Stop();
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    sim::MctpRequest Last() const {
+        auto all = server.Requests();
+        return all.empty() ? sim::MctpRequest{} : all.back();
+    }
+    void Script(const char* function, sim::ConfigFault fault) { store.Script(function, std::move(fault)); }
+    void Reply(const char* function, std::vector<Bytes> segments) {
+        sim::ConfigFault f;
+        f.segments = std::move(segments);
+        store.Script(function, std::move(f));
+    }
+};
+
+}  // namespace srdktest
