@@ -9,6 +9,7 @@
 #include "sdk/common/trace.h"
 #include "sdk/device/cdevice26.h"
 #include "sdk/device/probe_device.h"
+#include "sdk/srdk/remote_side.h"
 
 namespace zu {
 
@@ -125,7 +126,7 @@ DeviceHandle OpenDevice(const char* host, std::int32_t port, const char* user, c
         }
         if (device) {
             device->ControlSocket()->SetType(*deviceType, *subType);
-            // (the remote-configuration client of the device is prepared here)
+            srdk::PrepareRemoteConfig(*device, address, srdk::kMctpPort, user, password);
             r = device->CheckAdminPwd(user, password, 0);
             *result = r;
             if (!Accepted(r)) {
@@ -142,7 +143,7 @@ ZuResult CloseDevice(DeviceHandle handle) {
     Trace("[%s] Close Device,Addr=0x%08x\n", Settings().instanceTag, handle);
     if (!handle) return ERR_INVALID_ARG;
     auto* device = static_cast<DeviceBase*>(handle);
-    // (the remote-configuration client of the device is released here)
+    srdk::ReleaseRemoteConfig(*device);
     device->Logout();
     Destroy(device);  // the device stops its live streams as it goes
     return 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sdk/device/cdevice26.h"
+#include "sim/recorder_sim.h"
 #include "sdk/srdk/remote_side.h"
 #include "tests/srdk/srdk_support.h"
 
@@ -88,6 +89,28 @@ TEST(PrepareRemoteConfig, Port8000ServesTheCalls) {
     EXPECT_EQ(record, store.Stored("ZU_SRDK_GUI_SetAttr")->at(0));
     zu::srdk::ReleaseRemoteConfig(*device);
     delete device;
+    server.Stop();
+}
+
+// The whole road: a recorder opened for media serves remote calls on port
+// 8000 of its own address, whatever its media port, until it is closed.
+TEST(DvrNetOpen, RemoteCallsGoToPort8000OfTheOpenedRecorder) {
+    sim::MctpServer server;
+    ASSERT_TRUE(server.Start(8000));
+    sim::RecorderSim recorder;
+    recorder.AddUser("admin", "secret", 9);
+    ASSERT_TRUE(recorder.Start(server.Address(), 0));
+    int32_t type = 0, subType = 0, result = 0;
+    DeviceHandle h = ZU_DVR_NET_Open_Device(server.Address().c_str(), recorder.Port(), "admin", "secret", &type,
+                                            &subType, &result, 0);
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(9, result);
+    EXPECT_EQ(0, server.Accepted());  // the open itself makes no remote call
+    EXPECT_EQ(0, ZU_SRDK_DEV_SaveFlash(h));
+    ASSERT_EQ(1u, server.RequestCount());
+    EXPECT_EQ("ZU_SRDK_DEV_SaveFlash", server.Requests()[0].target);
+    EXPECT_EQ(0, ZU_DVR_NET_Close_Device(h));
+    recorder.Stop();
     server.Stop();
 }
 
