@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every target and runs the whole test suite on each: Linux, Linux
-# under ThreadSanitizer, and the 32-bit Windows DLL under Wine when its
-# toolchain is present.
+# under ThreadSanitizer and under AddressSanitizer, and the 32-bit Windows DLL
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,6 +16,5 @@ run_linux() {
 
 run_linux linux
 run_linux linux-tsan
-if [ -f scripts/test-win32.sh ]; then
-  scripts/test-win32.sh
-fi
+run_linux linux-asan
+scripts/test-win32.sh
