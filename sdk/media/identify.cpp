@@ -9,7 +9,6 @@
 namespace zu {
 
 namespace {
-constexpr std::uint32_t kIdentifyLength = 28;
 constexpr std::size_t kConfirmOffset = 20;
 constexpr std::size_t kInfoOffset = 24;
 constexpr long kReadWaitSeconds = 5;
@@ -23,7 +22,7 @@ std::int32_t ProbeDevice::Identify(std::uint32_t* info) {
     if (s.NeverConnected() && !s.Connect()) return ERR_CONNECT_PROBE;
 
     unsigned char block[kRequestFrameSize] = {};
-    BuildHeader(block, kCmdIdentify, kIdentifyLength);
+    BuildHeader(block, kCmdIdentify);
     PutLE32(block + kMsgHeaderSize, 1);
     PutLE32(block + kMsgHeaderSize + 4, 0);
     if (!s.SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_SEND;

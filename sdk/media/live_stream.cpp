@@ -12,7 +12,6 @@
 namespace zu {
 
 namespace {
-constexpr std::uint32_t kLiveStreamLength = 104;
 constexpr std::size_t kTextWidth = 32;
 constexpr long kResponseWaitSeconds = 5;
 constexpr int kMaxResponseReads = 3;
@@ -22,7 +21,7 @@ constexpr std::size_t kStreamIdOffset = 8;
 bool BuildLiveStreamRequest(unsigned char* block, std::int32_t channel, std::int32_t word1, std::int32_t word2,
                             const char* text1, const char* text2) {
     if ((text1 && std::strlen(text1) >= kTextWidth) || (text2 && std::strlen(text2) >= kTextWidth)) return false;
-    BuildHeader(block, kCmdLiveStream, kLiveStreamLength);
+    BuildHeader(block, kCmdLiveStream);
     unsigned char* body = block + kMsgHeaderSize;
     PutBE32(body + 0, 1);
     PutBE32(body + 4, 16);

@@ -8,7 +8,6 @@
 namespace zu {
 
 namespace {
-constexpr std::uint32_t kPasswordLength = 84;
 constexpr std::size_t kFieldWidth = 32;
 
 bool FitsField(const char* text) { return !text || std::strlen(text) <= kFieldWidth; }
@@ -17,7 +16,7 @@ bool FitsField(const char* text) { return !text || std::strlen(text) <= kFieldWi
 std::int32_t CDevice26::CheckAdminPwd(const char* user, const char* password, std::int32_t) {
     if (!FitsField(user) || !FitsField(password)) return ERR_INVALID_ARG;
     unsigned char block[kRequestFrameSize] = {};
-    BuildHeader(block, kCmdCheckPassword, kPasswordLength);
+    BuildHeader(block, kCmdCheckPassword);
     PutText(block + kMsgHeaderSize, kFieldWidth, user);
     PutText(block + kMsgHeaderSize + kFieldWidth, kFieldWidth, password);
     const std::int32_t r = StandardExchange(controlSocket_, block, static_cast<std::int32_t>(sizeof block),

@@ -6,7 +6,6 @@
 namespace zu {
 
 namespace {
-constexpr std::uint32_t kSoundLength = 84;
 constexpr std::uint32_t kSoundOn = 0;
 constexpr std::uint32_t kSoundOff = 1;
 }  // namespace
@@ -19,7 +18,7 @@ std::int32_t CDevice26::StreamSound(std::int32_t channel, bool on) {
     if (!record.active.load()) return ERR_STREAM_NOT_STARTED;
     if (!controlSocket_) return ERR_NO_CONTROL_SOCKET;
     unsigned char block[kRequestFrameSize] = {};
-    BuildHeader(block, kCmdStreamSound, kSoundLength);
+    BuildHeader(block, kCmdStreamSound);
     // The identifiers go back byte for byte as the recorder sent them.
     PutLE32(block + kMsgHeaderSize, record.streamId1.load());
     PutLE32(block + kMsgHeaderSize + 4, record.streamId2.load());

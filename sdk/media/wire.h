@@ -65,6 +65,12 @@ constexpr const CommandInfo* FindCommand(std::uint32_t code) {
     return nullptr;
 }
 
+// msgLength of a command of the table.
+constexpr std::uint32_t MsgLength(std::uint32_t code) {
+    const CommandInfo* c = FindCommand(code);
+    return c ? c->msgLength : static_cast<std::uint32_t>(kMsgHeaderSize);
+}
+
 // Byte helpers for bodies: explicit byte order, never the host's by accident.
 inline void PutBE32(unsigned char* p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v >> 24);
@@ -117,6 +123,8 @@ inline RespHead ReadRespHead(const unsigned char* p) {
 
 // Fills a zeroed header.  The sequence counter is shared by the whole library.
 void BuildHeader(unsigned char* header, std::uint32_t command, std::uint32_t totalLength);
+// The header of a command of the table, with its msgLength.
+inline void BuildHeader(unsigned char* header, Command command) { BuildHeader(header, command, MsgLength(command)); }
 // For tests: the next seq BuildHeader will write.
 void SetNextSequence(std::uint32_t value);
 

@@ -13,6 +13,7 @@
 
 #include "ZuDvrNet.h"
 #include "sdk/srdk/catalogue.h"
+#include "sdk/srdk/shape_signatures.h"
 #include "sim/config_store.h"
 #include "sim/mctp_server.h"
 
@@ -21,6 +22,7 @@ namespace zudvr {
 namespace {
 
 using zu::srdk::Shape;
+using namespace zu::srdk;  // the shapes' argument lists
 using Bytes = std::vector<unsigned char>;
 
 struct Function {
@@ -40,21 +42,6 @@ const Function kFunctions[] = {
 #undef ZU_SRDK_ENTRY
 };
 
-using IndexedSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*, int32_t);
-using IndexedGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*, int32_t*);
-using ArraySetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t);
-using ArrayGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*, int32_t*);
-using RecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*);
-using RecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*);
-using IndexedRecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*);
-using IndexedRecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*);
-using PortSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t);
-using PortGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t*);
-using PairSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, const void*);
-using PairGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, void*);
-using AddFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t*);
-using DeleteFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t);
-using NoneFn = ZuResult(ZU_STDCALL*)(DeviceHandle);
 
 constexpr std::int32_t kMaxEntries = 65536;
 
@@ -266,7 +253,7 @@ int Get(const Function& f, DeviceHandle h, const Options& o) {
             if (f.shape == Shape::ArrayGet || f.shape == Shape::ListGetNoCount)
                 rc = f.As<ArrayGetFn>()(h, data.data(), &count);
             else
-                rc = f.As<IndexedGetFn>()(h, o.index, data.data(), &count);
+                rc = f.As<IndexedArrayGetFn>()(h, o.index, data.data(), &count);
             // A recorder may claim more than the room it was offered.
             if (rc == 0 && (count < 0 || count > room)) count = count < 0 ? 0 : room;
             break;
@@ -336,7 +323,7 @@ int Set(const Function& f, DeviceHandle h, const Options& o) {
             auto n = static_cast<std::int32_t>(blob.size() / s);
             if (blob.empty()) blob.push_back(0);  // a pointer even for no entries
             rc = f.shape == Shape::ArraySet ? f.As<ArraySetFn>()(h, blob.data(), n)
-                                            : f.As<IndexedSetFn>()(h, o.index, blob.data(), n);
+                                            : f.As<IndexedArraySetFn>()(h, o.index, blob.data(), n);
             break;
         }
         case Shape::RecordSet:
