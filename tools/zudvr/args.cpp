@@ -24,6 +24,7 @@ void PrintUsage() {
         "  live --host H --port P --user U --channel N [--channel M ...] --seconds S --out FILE\n"
         "                                  streams channels live into FILE (FILE.chN for several)\n"
         "  demo                            the same against an embedded recorder simulator\n"
+        "  config list|get|set ...         reads and writes the recorder's settings (zudvr config for more)\n"
         "The password comes from --password, else from the environment variable\n"
         "ZUDVR_PASSWORD, else from a prompt on the terminal.\n");
 }
