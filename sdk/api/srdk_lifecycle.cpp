@@ -23,6 +23,9 @@ ZuResult SrdkCloseDevice(DeviceHandle handle) {
     if (!handle) return ERR_INVALID_ARG;
     auto* device = static_cast<DeviceBase*>(handle);
     srdk::ReleaseRemoteConfig(*device);
+    // A handle from ZU_DVR_NET_Open_Device also owns a control connection
+    // object; the device's destruction leaves that to its owner.
+    device->DropSocket();
     delete device;
     return 0;
 }

@@ -71,7 +71,7 @@ constexpr const char* ShapeName(Shape shape) {
         case Shape::BoundedCopy: return "bounded copy";
         case Shape::FixedCount: return "fixed count";
         case Shape::PortSet: return "port set";
-        case Shape::PortGet: return "port get";
+        case Shape::PortGet: return "record get";  // its record is the 16-bit port
         case Shape::PairSet: return "pair set";
         case Shape::PairGet: return "pair get";
         case Shape::Add: return "add";

@@ -3,6 +3,7 @@
 // blocks are the caller's memory and the call's own parameters, in place.
 #include "sdk/srdk/config_calls.h"
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -51,8 +52,9 @@ ZuResult GetCall(DeviceBase& d, const CatalogueEntry& e, Blocks args, Blocks res
 // array segment is short hands out zeros, never stale memory.  The count
 // the recorder returns is cut to the count asked for (the buffer slot held
 // no more); a reply without segments leaves the count variable at its mark
-// and gives 0 entries; a negative count is a broken reply.
-constexpr std::int32_t kNoCountReceived = -1;
+// and gives 0 entries; a negative count is a broken reply.  The mark is the
+// one negative value a recorder is least likely to send.
+constexpr std::int32_t kNoCountReceived = INT32_MIN;
 
 ZuResult BufferedGet(DeviceBase& d, const CatalogueEntry& e, std::int32_t index, std::int32_t asked,
                      unsigned char* buffer, void* array, std::int32_t* count) {

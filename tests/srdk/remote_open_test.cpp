@@ -114,6 +114,24 @@ TEST(DvrNetOpen, RemoteCallsGoToPort8000OfTheOpenedRecorder) {
     server.Stop();
 }
 
+// Either close function closes either kind of handle, the whole device with
+// it (the leak checker sees a connection object left behind).
+TEST(DvrNetOpen, HandleIsClosedWholeByTheRemoteConfigurationClose) {
+    sim::MctpServer server;
+    ASSERT_TRUE(server.Start(8000));
+    sim::RecorderSim recorder;
+    recorder.AddUser("admin", "secret", 9);
+    ASSERT_TRUE(recorder.Start(server.Address(), 0));
+    int32_t type = 0, subType = 0, result = 0;
+    DeviceHandle h = ZU_DVR_NET_Open_Device(server.Address().c_str(), recorder.Port(), "admin", "secret", &type,
+                                            &subType, &result, 0);
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(0, ZU_SRDK_DEV_SaveFlash(h));
+    EXPECT_EQ(0, ZU_SRDK_Close_Device(h));
+    recorder.Stop();
+    server.Stop();
+}
+
 TEST(PrepareRemoteConfig, SecondPreparationKeepsTheFirst) {
     Recorder first, second;
     ASSERT_NE(nullptr, first.handle);

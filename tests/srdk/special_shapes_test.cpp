@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenReply{"recorder failure", Fault({Entries(2, 72), Word(2)}, "0x80000001"),
                                   static_cast<ZuResult>(0x80000001u)},
                       BrokenReply{"one segment of two", Fault({Entries(2, 72)}), ERR_MCTP_MISMATCH},
-                      BrokenReply{"negative count", Fault({Entries(2, 72), Word(-5)}), ERR_MCTP_MISMATCH}),
+                      BrokenReply{"negative count", Fault({Entries(2, 72), Word(-5)}), ERR_MCTP_MISMATCH},
+                      BrokenReply{"count minus one", Fault({Entries(2, 72), Word(-1)}), ERR_MCTP_MISMATCH}),
     [](const ::testing::TestParamInfo<BrokenReply>& i) {
         std::string n = i.param.what;
         for (char& ch : n)

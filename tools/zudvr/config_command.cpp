@@ -377,15 +377,31 @@ int Set(const Function& f, DeviceHandle h, const Options& o) {
     return Report(f, rc);
 }
 
+// The size column as the catalogue writes it: the network-device block and
+// the attributes for the pair calls, none for the calls without a structure.
+std::string SizeText(const Function& f) {
+    switch (f.shape) {
+        case Shape::PairSet:
+        case Shape::PairGet:
+            return std::to_string(zu::srdk::kNetdevBlockSize) + " + " + std::to_string(f.size);
+        case Shape::Delete:
+        case Shape::None:
+            return "-";
+        default:
+            return std::to_string(f.size);
+    }
+}
+
 int List(const Options& o) {
     if (o.json) std::printf("[");
     bool first = true;
     for (const Function& f : kFunctions) {
+        const std::string size = SizeText(f);
         if (o.json)
-            std::printf("%s\n{\"name\":\"%s\",\"shape\":\"%s\",\"size\":%u}", first ? "" : ",", f.name,
-                        zu::srdk::ShapeName(f.shape), static_cast<unsigned>(f.size));
+            std::printf("%s\n{\"name\":\"%s\",\"shape\":\"%s\",\"size\":\"%s\"}", first ? "" : ",", f.name,
+                        zu::srdk::ShapeName(f.shape), size.c_str());
         else
-            std::printf("%-42s %-24s %u\n", f.name, zu::srdk::ShapeName(f.shape), static_cast<unsigned>(f.size));
+            std::printf("%-42s %-24s %s\n", f.name, zu::srdk::ShapeName(f.shape), size.c_str());
         first = false;
     }
     if (o.json) std::printf("\n]\n");
