@@ -45,6 +45,8 @@ ZuResult GetHostByName(const char* host, char* out) {
     if (!host || !out) return ERR_INVALID_ARG;
     switch (ClassifyHost(host)) {
     case kHostName: {
+        // The resolver needs WinSock, and an application may ask before any open.
+        plat::NetStartup();
         std::uint32_t addr = 0;
         if (!plat::ResolveFirstIPv4(host, &addr)) return ERR_RESOLVE;
         char dotted[16];

@@ -185,6 +185,8 @@ void DevSocket::ReceiveLoop() {
             if (watchLoss && (failures > kMaxFailures || plat::TickMs() - lastData > kMaxSilenceMs)) break;
         }
     }
+    // A stop asked for during the last pause ends the stream; it was not lost.
+    if (quit_.load()) return;
     Close();
     Trace("视频连接已经断开,channel=%d, failedCount=%d, time=%d\n", channel_, failures,
           static_cast<int>(plat::TickMs() - lastData));

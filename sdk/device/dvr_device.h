@@ -27,11 +27,15 @@ public:
     /* 44 */ virtual std::int32_t Slot44(std::int32_t) { return 0; }
 
     // True while the channel holds a stream connection (streaming or lost).
-    bool HasStream(std::int32_t channel) const { return streamSockets_[channel] != nullptr; }
+    bool HasStream(std::int32_t channel) const;
 
 protected:
     // Stops every channel that still streams, as a stop of each would.
     void StopAllStreams();
+    // Puts a channel's new connection in its slot with the channel's
+    // callback pair, or takes it out again (null when there is none).
+    void AttachStream(std::int32_t channel, DevSocket* stream);
+    DevSocket* DetachStream(std::int32_t channel);
 
     TaskNotice upgradeNotice_;
     TaskNotice formatNotice_;
@@ -49,6 +53,11 @@ protected:
     ZuUserWord streamContexts_[CHANNEL_SLOTS] = {};
     plat::CriticalSection channelLocks_[CHANNEL_SLOTS];
     DevSocket configSocket_;
+    // Guards the stream slots and callback pairs against a registration from
+    // another thread (or from a callback).  Held only for a few stores, never
+    // across an exchange or a join, so a callback that registers again while
+    // a stop waits for its thread goes on.
+    mutable plat::CriticalSection sinkLock_;
 
     // The seven members that receive the device's address, in build order.
     DevSocket* members_[7];

@@ -87,18 +87,17 @@ std::int32_t CDevice26::StartRealAV(std::int32_t, std::int32_t channel, std::int
     if (!controlSocket_) return ERR_NO_CONTROL_SOCKET;
     DevSocket* stream = new (std::nothrow) DevSocket();
     if (!stream) return ERR_NO_RESOURCES;
-    streamSockets_[channel] = stream;
     stream->SetAddress(controlSocket_->Address(), controlSocket_->Port());
     stream->SetType(controlSocket_->DeviceType(), controlSocket_->DeviceSubType());
     stream->SetOwner(static_cast<DeviceBase*>(this), channel);
-    if (streamCallbacks_[channel]) stream->SetSink(streamContexts_[channel], streamCallbacks_[channel]);
+    AttachStream(channel, stream);
 
     std::uint32_t id1 = 0, id2 = 0;
     std::int32_t r = stream->StartStream(channel, streamWord1, streamWord2, text1, text2, &id1, &id2);
     if (r != 0) {
+        DetachStream(channel);
         stream->Close();
         delete stream;
-        streamSockets_[channel] = nullptr;
         return r;
     }
     streams_[channel].streamId1.store(id1);
@@ -114,24 +113,43 @@ std::int32_t CDevice26::StopRealAV(std::int32_t channel) {
 
 std::int32_t DvrDevice::StopRealAV(std::int32_t channel) {
     ScopedLock hold(&channelLocks_[channel]);
-    DevSocket* stream = streamSockets_[channel];
+    // Out of its slot first: no registration reaches it while it goes.
+    DevSocket* stream = DetachStream(channel);
     if (!stream) return ERR_NOT_STARTED;
     stream->StopReceiving();
     delete stream;
-    streamSockets_[channel] = nullptr;
     return 0;
 }
 
 void DvrDevice::StopAllStreams() {
     for (std::int32_t channel = 0; channel < CHANNEL_SLOTS; ++channel)
-        if (streamSockets_[channel]) DvrDevice::StopRealAV(channel);
+        if (HasStream(channel)) DvrDevice::StopRealAV(channel);
+}
+
+bool DvrDevice::HasStream(std::int32_t channel) const {
+    ScopedLock sink(&sinkLock_);
+    return streamSockets_[channel] != nullptr;
+}
+
+void DvrDevice::AttachStream(std::int32_t channel, DevSocket* stream) {
+    ScopedLock sink(&sinkLock_);
+    streamSockets_[channel] = stream;
+    if (streamCallbacks_[channel]) stream->SetSink(streamContexts_[channel], streamCallbacks_[channel]);
+}
+
+DevSocket* DvrDevice::DetachStream(std::int32_t channel) {
+    ScopedLock sink(&sinkLock_);
+    DevSocket* stream = streamSockets_[channel];
+    streamSockets_[channel] = nullptr;
+    return stream;
 }
 
 std::int32_t DvrDevice::SetRealDataCallBack(std::int32_t channel, ZuUserWord context, RealDataCallback callback) {
-    streamCallbacks_[channel] = callback;
-    streamContexts_[channel] = context;
     // Not under the channel lock: a callback may change itself from the
     // receive thread while another thread waits in a stop for that thread.
+    ScopedLock sink(&sinkLock_);
+    streamCallbacks_[channel] = callback;
+    streamContexts_[channel] = context;
     if (DevSocket* stream = streamSockets_[channel]) stream->SetSink(context, callback);
     return 0;
 }

@@ -117,6 +117,18 @@ TEST_F(RecorderTest, OpenArgumentsAndHostTextsAreCheckedFirst) {
     EXPECT_EQ(0, sim.Accepted());
 }
 
+// A recorder that closes instead of answering is read six times, 20 ms
+// apart, before the open gives up.
+TEST_F(RecorderTest, SilentIdentificationIsGivenUpAfterSixPausedReads) {
+    sim.SetIdentifyFault(sim::IdentifyFault::SilentClose);
+    int32_t type = kUntouched, subType = kUntouched, result = kUntouched;
+    const std::uint32_t start = plat::TickMs();
+    EXPECT_EQ(nullptr, ZU_DVR_NET_Open_Device(sim.Address().c_str(), sim.Port(), kUser, kPassword, &type, &subType,
+                                              &result, 0));
+    EXPECT_GE(plat::TickMs() - start, 100u);
+    EXPECT_EQ(ERR_RECEIVE, result);
+}
+
 TEST_F(RecorderTest, OpenOfARecorderThatRefusesTheConnection) {
     std::string address = sim.Address();
     std::uint16_t port = sim.Port();

@@ -109,6 +109,9 @@ TEST(GetHostByName, RefusedTextsLeaveTheOutputAlone) {
 
 TEST(GetHostByName, HostNamesGoToTheResolver) {
     char out[65] = {};
+    // Called before any open, as an application may.
+    ASSERT_EQ(0, ZU_DVR_NET_GetHostByName("localhost", out));
+    EXPECT_STREQ("127.0.0.1", out);
     // The private namespace has no name server: the name cannot resolve.
     EXPECT_EQ(ERR_RESOLVE, ZU_DVR_NET_GetHostByName("no-such-host.invalid", out));
     EXPECT_EQ(ERR_RESOLVE, ZU_DVR_NET_GetHostByName("1.2.3.256", out));

@@ -118,8 +118,10 @@ TEST(DevSocketStream, RecorderClosingIsReportedOnceAsLost) {
     Sink sink;
     DevSocket s;
     Prepare(s, peer, sink);
+    const std::uint32_t start = plat::TickMs();
     ASSERT_EQ(0, s.StartReceiving());
     ASSERT_TRUE(sink.lost.Wait(5000));
+    EXPECT_GE(plat::TickMs() - start, 100u);  // eleven empty receives, 10 ms apart
     plat::SleepMs(50);
     EXPECT_TRUE(s.StopReceiving());
     std::lock_guard<std::mutex> g(sink.m);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZuDvrNet.h"
@@ -225,6 +226,32 @@ TEST_F(LiveStream, NewCallbackTakesOverWhileStreaming) {
     EXPECT_EQ(0, ZU_DVR_NET_StopRealAV(device, 9));
     EXPECT_EQ(0u, first.mismatches.load() + second.mismatches.load());
     EXPECT_EQ(position.load(), first.bytes.load() + second.bytes.load());
+}
+
+// Another thread keeps changing the callback while the channel starts and
+// stops: no registration may reach a connection object that a stop frees,
+// nor a start take half of a change.
+TEST_F(LiveStream, CallbackChangesRaceNeitherStartNorStop) {
+    std::atomic<std::uint64_t> position{0};
+    Sink first, second;
+    first.channel = second.channel = 10;
+    first.position = second.position = &position;
+    first.expectedDevice = second.expectedDevice = device;
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        while (!done.load())
+            for (Sink* s : {&first, &second})
+                ZU_DVR_NET_SetRealDataCallBack(device, 10, reinterpret_cast<ZuUserWord>(s), &Sink::Callback);
+    });
+    for (int i = 0; i < 20; ++i) {
+        position.store(0);  // every start streams the pattern from its beginning
+        ASSERT_EQ(0, Start(10));
+        EXPECT_EQ(0, ZU_DVR_NET_StopRealAV(device, 10));
+    }
+    done.store(true);
+    changer.join();
+    EXPECT_EQ(0u, first.mismatches.load() + second.mismatches.load());
+    EXPECT_EQ(0, first.wrongArguments.load() + second.wrongArguments.load());
 }
 
 // Streams every channel of each device at once and checks every byte.

@@ -1,5 +1,6 @@
 #include "args.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,6 +55,9 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* error) {
         } else if (flag == "--channel") {
             int ch = 0;
             if (!ToInt(value, 0, 16, &ch)) return *error = "channels are 0 to 16, not " + value, false;
+            // A second registration would take the first one's data.
+            if (std::find(o->channels.begin(), o->channels.end(), ch) != o->channels.end())
+                return *error = "channel " + value + " given twice", false;
             o->channels.push_back(ch);
         } else if (flag == "--seconds") {
             char* end = nullptr;
