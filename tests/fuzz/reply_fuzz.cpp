@@ -1,8 +1,9 @@
 // The client's reply handling on raw bytes: a loopback peer writes the input
 // and closes, the client's ReadReply reads it (twice, so that bytes held back
 // after a first message start the second).  The first input byte chooses the
-// result slots; result slots are exact-size blocks, so any write past one is
-// an overrun.
+// result slots, the wait and the holding buffer's size (which bounds each
+// header read, so small sizes cut the stream finely); result slots are
+// exact-size blocks, so any write past one is an overrun.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MctpClientInternal client;
     const WaitLimit limit{(choice & 16) ? 1 : 0, 0};
-    if (ZU_VSCP_Transfer_AddSocket(c, kCallHoldingBytes) != 0) std::abort();
+    static const std::uint32_t kHolding[] = {kCallHoldingBytes, 1, 5, 3000};
+    if (ZU_VSCP_Transfer_AddSocket(c, kHolding[(choice >> 5) & 3]) != 0) std::abort();
     client.ReadReply(c, &limit, &reply);
     client.ReadReply(c, &limit, &reply);
     if (ZU_VSCP_Transfer_DelSocket(c) != 0) std::abort();
