@@ -12,9 +12,13 @@ constexpr const char* kDiagPath = "dvr/modules/osadpt/zu_csocket.cpp";
 
 int WaitWithLimit(plat::SocketHandle s, const WaitLimit& limit, plat::WaitMode mode) {
     if (limit.seconds < 0 || limit.microseconds < 0) return -1;
-    long seconds = limit.seconds + limit.microseconds / 1000000;
+    // Whole seconds carried out of the microseconds in 64 bits, and the sum
+    // kept within what the platform's wait can count in milliseconds.
+    constexpr long long kLongestWaitSeconds = 1000000;
+    long long seconds = static_cast<long long>(limit.seconds) + limit.microseconds / 1000000;
+    if (seconds > kLongestWaitSeconds) seconds = kLongestWaitSeconds;
     long microseconds = limit.microseconds % 1000000;
-    return plat::WaitReady(s, seconds, microseconds, mode);
+    return plat::WaitReady(s, static_cast<long>(seconds), microseconds, mode);
 }
 
 std::int32_t SocketChannel::Open(plat::SocketHandle s, const WaitLimit* limit) {

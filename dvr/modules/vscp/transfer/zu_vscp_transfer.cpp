@@ -93,7 +93,8 @@ std::int32_t ZU_VSCP_Transfer_AddSocket(plat::SocketHandle s, std::uint32_t capa
     if (s == plat::kInvalidSocket || capacity == 0) return ERR_VSCP_NULL_ARG;
     Guard g;
     if (FindLocked(s)) return ERR_VSCP_SOCKET_EXISTS;
-    if (capacity > SIZE_MAX - sizeof(TransferBuffer)) return ERR_VSCP_NO_MEMORY;
+    if (static_cast<std::uint64_t>(capacity) + sizeof(TransferBuffer) > static_cast<std::uint64_t>(SIZE_MAX))
+        return ERR_VSCP_NO_MEMORY;
     void* block = std::calloc(1, sizeof(TransferBuffer) + capacity);
     if (!block) return ERR_VSCP_NO_MEMORY;
     auto* e = static_cast<TransferBuffer*>(block);
