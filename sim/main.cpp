@@ -1,10 +1,14 @@
-// zudvr-sim: runs a recorder simulator on a given address and port until
-// stdin ends (or Ctrl-C, or --seconds).
+// zudvr-sim: runs a recorder simulator (the media protocol on the given
+// port, remote configuration on port 8000 of the same address) until stdin
+// ends (or Ctrl-C, or --seconds).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/thread.h"
+#include "sim/config_store.h"
+#include "sim/loopback.h"
+#include "sim/mctp_server.h"
 #include "sim/recorder_sim.h"
 
 namespace {
@@ -13,8 +17,10 @@ int Usage() {
     std::printf(
         "usage: zudvr-sim [--address A] [--port P] [--type T] [--subtype S]\n"
         "                 [--user NAME[:ANSWER]]... [--rate BYTES_PER_SECOND]\n"
-        "                 [--drop-after BYTES] [--seconds N]\n"
-        "Runs a recorder simulator.  The password of every --user is read from the\n"
+        "                 [--drop-after BYTES] [--config-port P] [--seconds N]\n"
+        "Runs a recorder simulator: the media protocol on --port, remote\n"
+        "configuration on --config-port (8000; 0 for none) of the same address.\n"
+        "The password of every --user is read from the\n"
         "environment variable ZUDVR_SIM_PASSWORD (empty when unset); ANSWER is the\n"
         "answer to a right password (default 9).  Without --seconds it runs until\n"
         "stdin ends or Ctrl-C.\n");
@@ -25,7 +31,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string address;
-    long port = 0, seconds = -1, type = 150, subType = 2;
+    long port = 0, seconds = -1, type = 150, subType = 2, configPort = 8000;
     sim::RecorderSim recorder;
     const char* envPassword = std::getenv("ZUDVR_SIM_PASSWORD");
     const std::string password = envPassword ? envPassword : "";
@@ -54,6 +60,8 @@ int main(int argc, char** argv) {
             sim::StreamScript drop;
             drop.dropAfter = std::strtoull(v, nullptr, 10);
             for (int channel = 0; channel < 17; ++channel) recorder.ScriptStream(channel, drop);
+        } else if (a == "--config-port") {
+            configPort = std::strtol(v, nullptr, 10);
         } else if (a == "--seconds") {
             seconds = std::strtol(v, nullptr, 10);
         } else {
@@ -61,12 +69,25 @@ int main(int argc, char** argv) {
         }
     }
     recorder.SetIdentity(static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(subType));
+    if (configPort < 0 || configPort > 65535) return Usage();
+    if (address.empty()) address = sim::PickLoopbackAddress(static_cast<std::uint16_t>(configPort));
     if (port < 0 || port > 65535 || !recorder.Start(address, static_cast<std::uint16_t>(port))) {
         std::fprintf(stderr, "zudvr-sim: cannot listen on %s:%ld\n", address.empty() ? "(loopback)" : address.c_str(),
                      port);
         return 1;
     }
     std::printf("zudvr-sim: recorder listening on %s:%u\n", recorder.Address().c_str(), recorder.Port());
+    sim::MctpServer config;
+    sim::ConfigStore store;
+    if (configPort != 0) {
+        if (!config.Start(recorder.Address(), static_cast<std::uint16_t>(configPort))) {
+            std::fprintf(stderr, "zudvr-sim: cannot listen on %s:%ld\n", recorder.Address().c_str(), configPort);
+            recorder.Stop();
+            return 1;
+        }
+        store.Attach(config);
+        std::printf("zudvr-sim: remote configuration on %s:%u\n", config.Address().c_str(), config.Port());
+    }
     std::fflush(stdout);
     if (seconds >= 0) {
         plat::SleepMs(static_cast<std::uint32_t>(seconds) * 1000u);
@@ -74,6 +95,7 @@ int main(int argc, char** argv) {
         while (std::fgetc(stdin) != EOF) {
         }
     }
+    config.Stop();
     recorder.Stop();
     return 0;
 }
