@@ -16,7 +16,7 @@ DeviceHandle SrdkOpenDevice(const char* address, std::int32_t port, const char* 
         return nullptr;
     }
     srdk::PrepareRemoteConfig(*device, address, port, user, password);
-    return device;
+    return static_cast<DeviceHandle>(static_cast<DeviceBase*>(device));
 }
 
 ZuResult SrdkCloseDevice(DeviceHandle handle) {
