@@ -92,44 +92,43 @@ TEST(PrepareRemoteConfig, Port8000ServesTheCalls) {
     server.Stop();
 }
 
-// The whole road: a recorder opened for media serves remote calls on port
-// 8000 of its own address, whatever its media port, until it is closed.
-TEST(DvrNetOpen, RemoteCallsGoToPort8000OfTheOpenedRecorder) {
+// A recorder opened for media: its remote calls go to port 8000 of its own
+// address, whatever its media port.
+class DvrNetOpen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start(8000));
+        recorder.AddUser("admin", "secret", 9);
+        ASSERT_TRUE(recorder.Start(server.Address(), 0));
+        int32_t type = 0, subType = 0;
+        handle = ZU_DVR_NET_Open_Device(server.Address().c_str(), recorder.Port(), "admin", "secret", &type,
+                                        &subType, &result, 0);
+        ASSERT_NE(nullptr, handle);
+    }
+    void TearDown() override {
+        recorder.Stop();
+        server.Stop();
+    }
     sim::MctpServer server;
-    ASSERT_TRUE(server.Start(8000));
     sim::RecorderSim recorder;
-    recorder.AddUser("admin", "secret", 9);
-    ASSERT_TRUE(recorder.Start(server.Address(), 0));
-    int32_t type = 0, subType = 0, result = 0;
-    DeviceHandle h = ZU_DVR_NET_Open_Device(server.Address().c_str(), recorder.Port(), "admin", "secret", &type,
-                                            &subType, &result, 0);
-    ASSERT_NE(nullptr, h);
+    DeviceHandle handle = nullptr;
+    int32_t result = 0;
+};
+
+TEST_F(DvrNetOpen, RemoteCallsGoToPort8000OfTheOpenedRecorder) {
     EXPECT_EQ(9, result);
     EXPECT_EQ(0, server.Accepted());  // the open itself makes no remote call
-    EXPECT_EQ(0, ZU_SRDK_DEV_SaveFlash(h));
+    EXPECT_EQ(0, ZU_SRDK_DEV_SaveFlash(handle));
     ASSERT_EQ(1u, server.RequestCount());
     EXPECT_EQ("ZU_SRDK_DEV_SaveFlash", server.Requests()[0].target);
-    EXPECT_EQ(0, ZU_DVR_NET_Close_Device(h));
-    recorder.Stop();
-    server.Stop();
+    EXPECT_EQ(0, ZU_DVR_NET_Close_Device(handle));
 }
 
 // Either close function closes either kind of handle, the whole device with
 // it (the leak checker sees a connection object left behind).
-TEST(DvrNetOpen, HandleIsClosedWholeByTheRemoteConfigurationClose) {
-    sim::MctpServer server;
-    ASSERT_TRUE(server.Start(8000));
-    sim::RecorderSim recorder;
-    recorder.AddUser("admin", "secret", 9);
-    ASSERT_TRUE(recorder.Start(server.Address(), 0));
-    int32_t type = 0, subType = 0, result = 0;
-    DeviceHandle h = ZU_DVR_NET_Open_Device(server.Address().c_str(), recorder.Port(), "admin", "secret", &type,
-                                            &subType, &result, 0);
-    ASSERT_NE(nullptr, h);
-    EXPECT_EQ(0, ZU_SRDK_DEV_SaveFlash(h));
-    EXPECT_EQ(0, ZU_SRDK_Close_Device(h));
-    recorder.Stop();
-    server.Stop();
+TEST_F(DvrNetOpen, HandleIsClosedWholeByTheRemoteConfigurationClose) {
+    EXPECT_EQ(0, ZU_SRDK_DEV_SaveFlash(handle));
+    EXPECT_EQ(0, ZU_SRDK_Close_Device(handle));
 }
 
 TEST(PrepareRemoteConfig, SecondPreparationKeepsTheFirst) {

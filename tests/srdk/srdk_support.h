@@ -9,7 +9,7 @@
 
 #include "ZuDvrNet.h"
 #include "sdk/srdk/catalogue.h"
-#include "sdk/srdk/shape_signatures.h"
+#include "sdk/srdk/export_table.h"
 #include "sim/config_store.h"
 #include "sim/mctp_server.h"
 
@@ -20,23 +20,10 @@ using namespace zu::srdk;  // the shapes' argument lists
 using Bytes = sim::Bytes;
 
 
-struct Export {
-    const char* name;
-    Shape shape;
-    std::uint32_t size;
-    void (*fn)();
-    template <typename F>
-    F As() const {
-        return reinterpret_cast<F>(fn);
-    }
-};
+using Export = ExportEntry;
 
 inline const std::vector<Export>& Exports() {
-    static const std::vector<Export> table = {
-#define ZU_SRDK_ENTRY(name, shape, size) {#name, Shape::shape, size, reinterpret_cast<void (*)()>(&name)},
-#include "sdk/srdk/catalogue.def"
-#undef ZU_SRDK_ENTRY
-    };
+    static const std::vector<Export> table(std::begin(kExports), std::end(kExports));
     return table;
 }
 

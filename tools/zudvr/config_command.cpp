@@ -13,7 +13,7 @@
 
 #include "ZuDvrNet.h"
 #include "sdk/srdk/catalogue.h"
-#include "sdk/srdk/shape_signatures.h"
+#include "sdk/srdk/export_table.h"
 #include "sim/config_store.h"
 #include "sim/mctp_server.h"
 
@@ -25,28 +25,12 @@ using zu::srdk::Shape;
 using namespace zu::srdk;  // the shapes' argument lists
 using Bytes = std::vector<unsigned char>;
 
-struct Function {
-    const char* name;
-    Shape shape;
-    std::uint32_t size;
-    void (*fn)();
-    template <typename F>
-    F As() const {
-        return reinterpret_cast<F>(fn);
-    }
-};
-
-const Function kFunctions[] = {
-#define ZU_SRDK_ENTRY(name, shape, size) {#name, Shape::shape, size, reinterpret_cast<void (*)()>(&name)},
-#include "sdk/srdk/catalogue.def"
-#undef ZU_SRDK_ENTRY
-};
-
+using Function = ExportEntry;
 
 constexpr std::int32_t kMaxEntries = 65536;
 
 const Function* Find(const std::string& name) {
-    for (const Function& f : kFunctions)
+    for (const Function& f : kExports)
         if (name == f.name) return &f;
     return nullptr;
 }
@@ -395,7 +379,7 @@ std::string SizeText(const Function& f) {
 int List(const Options& o) {
     if (o.json) std::printf("[");
     bool first = true;
-    for (const Function& f : kFunctions) {
+    for (const Function& f : kExports) {
         const std::string size = SizeText(f);
         if (o.json)
             std::printf("%s\n{\"name\":\"%s\",\"shape\":\"%s\",\"size\":\"%s\"}", first ? "" : ",", f.name,

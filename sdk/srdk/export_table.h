@@ -1,7 +1,11 @@
-// The argument lists of the configuration exports, one per shape, for code
-// that calls them through the catalogue (tests, the command-line client).
+// The configuration exports as a table, and their argument lists one per
+// shape, for code that calls them through the catalogue (tests, the
+// command-line client).
 #pragma once
+#include <cstdint>
+
 #include "ZuDvrNet.h"
+#include "sdk/srdk/catalogue.h"
 
 namespace zu::srdk {
 
@@ -20,5 +24,22 @@ using PairGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, void*);
 using AddFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t*);
 using DeleteFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t);
 using NoneFn = ZuResult(ZU_STDCALL*)(DeviceHandle);
+
+struct ExportEntry {
+    const char* name;
+    Shape shape;
+    std::uint32_t size;
+    void (*fn)();
+    template <typename F>
+    F As() const {
+        return reinterpret_cast<F>(fn);
+    }
+};
+
+inline const ExportEntry kExports[] = {
+#define ZU_SRDK_ENTRY(name, shape, size) {#name, Shape::shape, size, reinterpret_cast<void (*)()>(&name)},
+#include "sdk/srdk/catalogue.def"
+#undef ZU_SRDK_ENTRY
+};
 
 }  // namespace zu::srdk
