@@ -2,6 +2,8 @@
 // "Return-Code", the reply's segments, and failures of the exchange itself.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/srdk/srdk_support.h"
 
 using namespace srdktest;
@@ -39,6 +41,7 @@ struct Rule {
     ZuResult get;        // ZU_SRDK_MEDIA_GetAudioAttr, room for 3, count 3
     bool getFilled;      // the get's array and count hold the reply
 };
+void PrintTo(const Rule& r, std::ostream* os) { *os << r.what; }
 
 sim::ConfigFault Segs(std::vector<Bytes> segments, const char* returnCode = nullptr, bool noBody = false) {
     sim::ConfigFault f;

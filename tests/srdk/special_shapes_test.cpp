@@ -2,6 +2,8 @@
 // refuses before anything is sent.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <string>
 
@@ -31,6 +33,7 @@ struct BoundedCase {
     std::int32_t replied;  // entries the recorder answers with
     std::int32_t result;   // the caller's count afterwards
 };
+void PrintTo(const BoundedCase& c, std::ostream* os) { *os << c.count << " asked, " << c.replied << " replied"; }
 
 class BoundedCopy : public ::testing::TestWithParam<BoundedCase> {};
 
@@ -95,6 +98,7 @@ struct BrokenReply {
     sim::ConfigFault fault;
     ZuResult expected;
 };
+void PrintTo(const BrokenReply& c, std::ostream* os) { *os << c.what; }
 
 class BufferedCallFailure : public ::testing::TestWithParam<BrokenReply> {};
 
@@ -215,6 +219,7 @@ struct BadCount {
     const char* function;
     std::int32_t count;
 };
+void PrintTo(const BadCount& c, std::ostream* os) { *os << c.function << " with " << c.count; }
 
 class RefusedCount : public ::testing::TestWithParam<BadCount> {};
 
