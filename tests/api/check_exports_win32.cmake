@@ -2,17 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # The DLL exports exactly the functions the public header declares, under
 # their plain names (no @N, no underscore), and imports only system DLLs of
 # Windows: the C and C++ runtimes of the compiler are linked in.
-file(STRINGS ${HEADER} decls REGEX "^ZU_API")
-set(expected "")
-foreach(d ${decls})
-  string(REGEX MATCH "(ZU_DVR_NET_|ZU_SRDK_)[A-Za-z0-9_]+" name "${d}")
-  list(APPEND expected ${name})
-endforeach()
-list(SORT expected)
-list(LENGTH expected n_expected)
-if(NOT n_expected EQUAL 132)
-  message(FATAL_ERROR "header declares ${n_expected} exports, not 132")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/header_exports.cmake)
 execute_process(COMMAND ${OBJDUMP} -p ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "objdump failed")

@@ -14,17 +14,9 @@
 #include "vscp/vscp_support.h"
 
 using namespace zu::vscp;
+using test::ConfigFor;
 
 namespace {
-
-MctpClientConfig ConfigFor(std::uint32_t addressNbo, std::uint16_t port) {
-    MctpClientConfig c{};
-    c.addressNbo = addressNbo;
-    c.port = port;
-    c.socket = -1;
-    c.timeout = {5, 0};
-    return c;
-}
 
 struct SimpleCall {
     RemoteRequest request{};

@@ -12,21 +12,13 @@
 #include "vscp/vscp_support.h"
 
 using namespace zu::vscp;
+using test::ConfigFor;
 using test::B;
 using test::Bytes;
 using test::S;
 using test::operator+;
 
 namespace {
-
-MctpClientConfig ConfigFor(std::uint32_t addressNbo, std::uint16_t port) {
-    MctpClientConfig c{};
-    c.addressNbo = addressNbo;
-    c.port = port;
-    c.socket = -1;
-    c.timeout = {5, 0};
-    return c;
-}
 
 const std::string kAudioAttrHead =
     "REMOTE ZU_SRDK_MEDIA_GetAudioAttr MCTP/1.0\r\n"

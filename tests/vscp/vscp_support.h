@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_client.h"
 #include "platform/net.h"
 #include "platform/thread.h"
 #include "sim/loopback.h"
@@ -26,6 +27,16 @@ inline Bytes Pattern(std::size_t n, unsigned seed = 7) {
     Bytes v(n);
     for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>((i * 31 + seed) & 0xFF);
     return v;
+}
+
+// A client configuration as a device makes it: that address and port, 5 s waits.
+inline zu::vscp::MctpClientConfig ConfigFor(std::uint32_t addressNbo, std::uint16_t port) {
+    zu::vscp::MctpClientConfig c{};
+    c.addressNbo = addressNbo;
+    c.port = port;
+    c.socket = -1;
+    c.timeout = {5, 0};
+    return c;
 }
 
 // Accepts connections and writes the chunks to each, pauseMs apart; then
