@@ -10,3 +10,10 @@ list(LENGTH expected n_expected)
 if(NOT n_expected EQUAL 132)
   message(FATAL_ERROR "header declares ${n_expected} exports, not 132")
 endif()
+
+# Fails unless the sorted list named by actual_var equals the header's names.
+function(zu_expect_exports actual_var)
+  if(NOT "${${actual_var}}" STREQUAL "${expected}")
+    message(FATAL_ERROR "exported names differ from the header:\nactual: ${${actual_var}}\nexpected: ${expected}")
+  endif()
+endfunction()

@@ -59,11 +59,7 @@ TEST(SrdkOpen, SendsNothingAndCallsGoToTheGivenPort) {
 }
 
 TEST(SrdkOpen, UnreachableAddressStillGivesAHandle) {
-    sim::MctpServer closed;
-    ASSERT_TRUE(closed.Start(0));
-    std::string address = closed.Address();
-    std::uint16_t port = closed.Port();
-    closed.Stop();
+    const auto [address, port] = UnreachableRecorder();
     DeviceHandle h = ZU_SRDK_Open_Device(address.c_str(), port, "admin", "", 0);
     ASSERT_NE(nullptr, h);
     EXPECT_EQ(-1, ZU_SRDK_SYS_USERMNG_Enable(h));

@@ -112,11 +112,7 @@ TEST(ResultRules, FailureBeforeTheStatusLineIsTheClientCode) {
     EXPECT_EQ(1u, rec.server.RequestCount());
 
     // A closed port: the connect fails.
-    sim::MctpServer closed;
-    ASSERT_TRUE(closed.Start(0));
-    std::string address = closed.Address();
-    std::uint16_t port = closed.Port();
-    closed.Stop();
+    const auto [address, port] = UnreachableRecorder();
     DeviceHandle h = ZU_SRDK_Open_Device(address.c_str(), port, "admin", "", 0);
     ASSERT_NE(nullptr, h);
     EXPECT_EQ(-1, ZU_SRDK_DEV_SaveFlash(h));

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZuDvrNet.h"
@@ -21,6 +22,15 @@ using Bytes = sim::Bytes;
 
 
 using Export = ExportEntry;
+
+// A loopback address and port where nothing listens any more: an unreachable recorder.
+inline std::pair<std::string, std::uint16_t> UnreachableRecorder() {
+    sim::MctpServer closed;
+    closed.Start(0);
+    std::pair<std::string, std::uint16_t> at{closed.Address(), closed.Port()};
+    closed.Stop();
+    return at;
+}
 
 inline const std::vector<Export>& Exports() {
     static const std::vector<Export> table(std::begin(kExports), std::end(kExports));
