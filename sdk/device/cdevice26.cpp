@@ -1,12 +1,10 @@
 #include "sdk/device/cdevice26.h"
 
-#include <new>
-
 #include "sdk/common/trace.h"
 
 namespace zu {
 
-CDevice26::CDevice26() { searchBuffer_ = new (std::nothrow) unsigned char[kSearchBufferSize]; }
+CDevice26::CDevice26() = default;
 
 CDevice26::~CDevice26() {
     Trace("!!!!!!!!!!!!!!!!!!!!!!!!!!!! ~CDevice26() \n");
@@ -14,7 +12,6 @@ CDevice26::~CDevice26() {
     // that is gone: every running stream ends as its stop would end it.
     for (std::int32_t channel = 0; channel < CHANNEL_SLOTS; ++channel)
         if (HasStream(channel)) StopRealAV(channel);
-    delete[] searchBuffer_;
 }
 
 }  // namespace zu

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sdk/device/dvr_device.h"
+#include "sdk/media/search.h"
 
 namespace zu {
 
@@ -17,8 +18,6 @@ struct StreamRecord {
 
 class CDevice26 : public DvrDevice {
 public:
-    static constexpr std::size_t kSearchBufferSize = 1048576;
-
     CDevice26();
     ~CDevice26() override;
 
@@ -26,7 +25,7 @@ public:
     static std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length,
                                  std::int32_t bufferSize, bool connectFirst, long waitSeconds);
 
-    bool Valid() const { return searchBuffer_ != nullptr; }
+    bool Valid() const { return search_.Valid(); }
 
     // Live audio and video (sdk/media/live_stream.cpp, stream_sound.cpp).
     std::int32_t StartRealAV(std::int32_t a, std::int32_t channel, std::int32_t b, std::int32_t c,
@@ -37,13 +36,18 @@ public:
     std::int32_t CloseStreamSound(std::int32_t channel) override;
     // Password check (sdk/media/password_check.cpp).
     std::int32_t CheckAdminPwd(const char* user, const char* password, std::int32_t reserved) override;
+    // Recordings (sdk/media/search.cpp).
+    std::int32_t SearchAVFileList(std::int32_t selectorA, std::tm* start, std::tm* end, FileNameList*,
+                                  std::int32_t selectorB, RecordFileResult* result) override {
+        return search_.Run(controlSocket_, selectorA, start, end, selectorB, result);
+    }
 
     const StreamRecord& Stream(std::int32_t channel) const { return streams_[channel]; }
 
 protected:
     std::int32_t StreamSound(std::int32_t channel, bool on);
 
-    unsigned char* searchBuffer_ = nullptr;
+    RecordSearch search_;
     // (the other per-operation state of the later operations joins above)
     StreamRecord streams_[CHANNEL_SLOTS];
 };
