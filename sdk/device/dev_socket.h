@@ -72,6 +72,7 @@ private:
     // a 5 s wait, delivered to the callback; the loss report once.
     bool Turn(ReceiverThread& thread) override;
     void ReportEnd() override;
+    void Stopped() override { Close(); }
     void Wake() override;
 
     DeviceHandle owner_ = nullptr;

@@ -38,11 +38,13 @@ unsigned ReceiverThread::Entry(void* self) {
     t_receiver = t;
     t_owner = t->owner_;
     t->ready_->Set();  // the starter may return (and drop the event) from here on
-    while (!t->StopAsked()) {
-        if (t->body_.Turn(*t)) continue;
-        // A stop asked for during the last turn ends the run; nothing was lost.
-        if (!t->StopAsked()) t->body_.ReportEnd();
-        break;
+    while (!t->StopAsked() && t->body_.Turn(*t)) {
+    }
+    // A stop asked for during the last turn ends the run; nothing was lost.
+    if (t->StopAsked()) {
+        t->body_.Stopped();
+    } else {
+        t->body_.ReportEnd();
     }
     t_owner = nullptr;
     t_receiver = nullptr;

@@ -28,7 +28,8 @@
 // Stop rules (every kind inherits them):
 //   - Stop from any other thread: asks, calls Wake, waits (without limit, or
 //     for boundMs and then Overdue and on without limit: no thread is ever
-//     killed), joins and releases the thread handle; ReportEnd is not called.
+//     killed), joins and releases the thread handle; ReportEnd is not called,
+//     Stopped is (on the thread, before the join returns).
 //     A kind whose documentation bounds its stop wait (download tasks 2 s,
 //     record data, picture streams and talk 5 s) passes that bound and breaks
 //     the blocking call in Overdue; the live stream and the device download
@@ -63,6 +64,10 @@ public:
         // On the receiver's thread, once, when Turn ended the run and no stop
         // was asked: the kind's loss or end report.
         virtual void ReportEnd() {}
+        // On the receiver's thread, once, when a stop ended the run: let go
+        // of what only the run used (close its connection), so that a stop
+        // that did not wait still ends the stream on the wire at once.
+        virtual void Stopped() {}
         // On the stopper's thread, right after the stop is asked: make a
         // blocking wait of Turn return soon.  Frees nothing the thread uses.
         virtual void Wake() {}
