@@ -145,6 +145,9 @@ ZuResult CloseDevice(DeviceHandle handle) {
     Trace("[%s] Close Device,Addr=0x%08x\n", Settings().instanceTag, handle);
     if (!handle) return ERR_INVALID_ARG;
     auto* device = static_cast<DeviceBase*>(handle);
+    // The close would wait for the thread that asks it, and free the memory
+    // that this thread goes back to once the callback returns.
+    if (device->InOwnCallback()) return ERR_BUSY;
     srdk::ReleaseRemoteConfig(*device);
     device->Logout();
     Destroy(device);  // the device stops its live streams as it goes

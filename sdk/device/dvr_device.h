@@ -36,6 +36,11 @@ protected:
     // callback pair, or takes it out again (null when there is none).
     void AttachStream(std::int32_t channel, DevSocket* stream);
     DevSocket* DetachStream(std::int32_t channel);
+    // A stream stopped from inside a callback: kept until its thread has
+    // ended, then joined and freed by a later start or stop from outside, or
+    // by the device's destruction (wait: join those still running too).
+    void RetireStream(DevSocket* stream);
+    void ReapRetiredStreams(bool wait);
 
     TaskNotice upgradeNotice_;
     TaskNotice formatNotice_;
@@ -58,6 +63,7 @@ protected:
     // across an exchange or a join, so a callback that registers again while
     // a stop waits for its thread goes on.
     mutable plat::CriticalSection sinkLock_;
+    DevSocket* retired_ = nullptr;  // list through DevSocket::nextRetired, under sinkLock_
 
     // The seven members that receive the device's address, in build order.
     DevSocket* members_[7];

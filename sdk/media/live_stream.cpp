@@ -82,6 +82,7 @@ std::int32_t DevSocket::StartStream(std::int32_t channel, std::int32_t streamWor
 std::int32_t CDevice26::StartRealAV(std::int32_t, std::int32_t channel, std::int32_t, std::int32_t,
                                     std::int32_t streamWord1, std::int32_t streamWord2, const char* text1,
                                     const char* text2) {
+    ReapRetiredStreams(false);
     ScopedLock hold(&channelLocks_[channel]);
     if (streamSockets_[channel]) return ERR_ALREADY_STARTED;
     if (!controlSocket_) return ERR_NO_CONTROL_SOCKET;
@@ -112,18 +113,63 @@ std::int32_t CDevice26::StopRealAV(std::int32_t channel) {
 }
 
 std::int32_t DvrDevice::StopRealAV(std::int32_t channel) {
-    ScopedLock hold(&channelLocks_[channel]);
-    // Out of its slot first: no registration reaches it while it goes.
-    DevSocket* stream = DetachStream(channel);
+    ReapRetiredStreams(false);
+    DevSocket* stream = nullptr;
+    {
+        // Out of its slot first: no registration reaches it while it goes.
+        // The lock is not held while the thread is waited for, so that a
+        // callback of that thread may still start or stop a channel.
+        ScopedLock hold(&channelLocks_[channel]);
+        stream = DetachStream(channel);
+    }
     if (!stream) return ERR_NOT_STARTED;
     stream->StopReceiving();
-    delete stream;
+    // Inside one of this device's callbacks the stop did not wait: the
+    // object lives on until its thread has ended.
+    if (InOwnCallback()) {
+        RetireStream(stream);
+    } else {
+        delete stream;
+    }
     return 0;
 }
 
 void DvrDevice::StopAllStreams() {
     for (std::int32_t channel = 0; channel < CHANNEL_SLOTS; ++channel)
         if (HasStream(channel)) DvrDevice::StopRealAV(channel);
+    ReapRetiredStreams(true);
+}
+
+void DvrDevice::RetireStream(DevSocket* stream) {
+    ScopedLock sink(&sinkLock_);
+    stream->nextRetired = retired_;
+    retired_ = stream;
+}
+
+void DvrDevice::ReapRetiredStreams(bool wait) {
+    // Never joins from inside a callback: the thread asked for might be the
+    // caller's own or wait for it.
+    if (InOwnCallback()) return;
+    DevSocket* done = nullptr;
+    {
+        ScopedLock sink(&sinkLock_);
+        for (DevSocket** at = &retired_; *at;) {
+            DevSocket* s = *at;
+            if (wait || s->ReceiveEnded()) {
+                *at = s->nextRetired;
+                s->nextRetired = done;
+                done = s;
+            } else {
+                at = &s->nextRetired;
+            }
+        }
+    }
+    while (done) {
+        DevSocket* next = done->nextRetired;
+        done->StopReceiving();  // joins, then closes
+        delete done;
+        done = next;
+    }
 }
 
 bool DvrDevice::HasStream(std::int32_t channel) const {
