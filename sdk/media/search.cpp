@@ -4,20 +4,24 @@
 #include <new>
 
 #include "sdk/common/trace.h"
+#include "sdk/device/dev_socket.h"
+#include "sdk/device/device_base.h"
 #include "sdk/device/scoped_lock.h"
 #include "sdk/media/response_reader.h"
 #include "sdk/media/search_wire.h"
 
 namespace zu {
 
-RecordSearch::RecordSearch() : buffer_(new (std::nothrow) unsigned char[kBufferSize]) {}
+RecordSearch::RecordSearch(DeviceBase& device)
+    : device_(device), buffer_(new (std::nothrow) unsigned char[kBufferSize]) {}
 
 RecordSearch::~RecordSearch() { delete[] buffer_; }
 
-std::int32_t RecordSearch::Run(const DevSocket* control, std::int32_t selectorA, const std::tm* start,
-                               const std::tm* end, std::int32_t selectorB, RecordFileResult* result) {
+std::int32_t RecordSearch::Run(std::int32_t selectorA, const std::tm* start, const std::tm* end,
+                               std::int32_t selectorB, RecordFileResult* result) {
     Trace("-------------------SearchBegin\n");
     if (!start || !end || !result) return ERR_INVALID_ARG;
+    const DevSocket* control = device_.ControlSocket();
     if (!control) return ERR_NO_CONTROL_SOCKET;
     ScopedLock hold(&lock_);
     if (!buffer_) buffer_ = new (std::nothrow) unsigned char[kBufferSize];
