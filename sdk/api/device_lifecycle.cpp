@@ -7,7 +7,7 @@
 #include "sdk/api/host_classify.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
-#include "sdk/device/cdevice26.h"
+#include "sdk/media/cdevice26.h"
 #include "sdk/device/probe_device.h"
 #include "sdk/srdk/remote_side.h"
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "sdk/api/device_lifecycle.h"
-#include "sdk/device/cdevice26.h"
+#include "sdk/media/cdevice26.h"
 #include "sdk/srdk/remote_side.h"
 
 namespace zu {
