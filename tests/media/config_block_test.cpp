@@ -38,9 +38,10 @@ TEST_F(ConfigBlocks, ReadsOfEverySize) {
         EXPECT_EQ(static_cast<std::int32_t>(size), block.size);
         EXPECT_EQ(-4711 + static_cast<std::int32_t>(size), block.textNumber);
         ASSERT_NE(nullptr, block.data);
-        EXPECT_EQ(0, std::memcmp(data.data(), block.data, size)) << size;
+        EXPECT_EQ(data, std::vector<unsigned char>(static_cast<unsigned char*>(block.data),
+                                                   static_cast<unsigned char*>(block.data) + size));
     }
-    const sim::Request& r = sim.Requests(14).back();
+    const sim::Request r = sim.Requests(14).back();
     EXPECT_EQ(14u, r.BE32(4));
     EXPECT_EQ(20u, r.BE32(16));
     for (std::size_t i = kBody; i < r.raw.size(); ++i) ASSERT_EQ(0, r.raw[i]);
@@ -70,7 +71,7 @@ TEST_F(ConfigBlocks, AWriteSendsTheDataAfterItsAnnouncement) {
     ConfigBlock block{0, static_cast<std::int32_t>(data.size()), 0, data.data()};
     ASSERT_EQ(0, ZU_DVR_NET_SetAllConfigParaEx(device, &block));
     EXPECT_EQ(data, Recorder().ConfigWritten());
-    const sim::Request& r = sim.Requests(15).back();
+    const sim::Request r = sim.Requests(15).back();
     EXPECT_EQ(44u, r.BE32(16));
     for (std::size_t i = kBody; i < kBody + 20; ++i) EXPECT_EQ(0, r.raw[i]);
     EXPECT_EQ(data.size(), r.LE32(kBody + 20));
