@@ -26,7 +26,6 @@ constexpr std::uint32_t kCmdGetTime = 158;
 
 constexpr std::size_t kBody = 20;
 constexpr std::size_t kHead = 8;
-constexpr std::size_t kLargeBlock = 1024;
 constexpr std::size_t kConfigTextWidth = 20;
 constexpr std::size_t kUpgradeNameWidth = 128;
 constexpr std::size_t kFormatAnswer = 4;
@@ -198,13 +197,12 @@ void DeviceCommandsSim::SetTime(Connection& c, const Request& r) {
     Answer(c, kCmdSetTime, WithHead(0, nullptr, 0));
 }
 
-void DeviceCommandsSim::ReadAccess(Connection& c, const Request&) {
+void DeviceCommandsSim::ReadAccess(Connection& c, const Request& r) {
     // This command's request block is 1024 bytes.
-    Bytes tail(kLargeBlock - kRequestBlockSize);
-    if (!c.ReadExact(tail.data(), tail.size())) return c.Close();
     {
         std::lock_guard<std::mutex> g(lock_);
-        accessTail_ = tail;
+        accessTail_.assign(r.raw.begin() + static_cast<std::ptrdiff_t>(std::min(r.raw.size(), kRequestBlockSize)),
+                           r.raw.end());
     }
     const auto block = AccessRead();
     Answer(c, kCmdReadAccess, WithHead(0, block.data(), block.size()));

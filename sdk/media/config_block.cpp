@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "sdk/device/cdevice26.h"
+#include "sdk/media/cdevice26.h"
 #include "sdk/media/command_layouts.h"
 #include "sdk/media/transact.h"
 

@@ -8,7 +8,7 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "sdk/common/trace.h"
-#include "sdk/device/cdevice26.h"
+#include "sdk/media/cdevice26.h"
 #include "sdk/device/manage_thread.h"
 #include "sdk/device/task_notice.h"
 #include "sdk/media/command_layouts.h"

@@ -104,6 +104,7 @@ TEST_P(BlockCommands, SendTheCallersBlockAndCopyTheAnswerBack) {
         EXPECT_EQ(sent, RecorderState());
     }
     EXPECT_TRUE(sim.WaitForConnectionsClosed(sim.Accepted(), 5000));
+    EXPECT_TRUE(sim.Malformed().empty()) << sim.Malformed().front();
 }
 
 TEST_P(BlockCommands, ARefusalIsReturnedAndTheBlockStaysAsItWas) {
