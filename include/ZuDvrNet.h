@@ -140,6 +140,75 @@ typedef uintptr_t ZuUserWord;
 /* Returned by the LAN listeners when their port cannot be bound. */
 #define ERR_LAN_BIND                 ((ZuResult)0x10000018)
 
+/* The name and a one-line description of a result code of this header, for
+ * messages and logs; no export, so both are available to every caller.
+ * ZuResultName gives NULL for a code this header does not define (an answer
+ * of the recorder passed through, a system error number). */
+static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
+#define ZU_RESULT_(c, t) case c: *text = t; return #c;
+    switch (code) {
+    ZU_RESULT_(ZU_OK, "success")
+    ZU_RESULT_(ERR_INVALID_ARG, "invalid argument: null handle or pointer, empty or long text, value out of range")
+    ZU_RESULT_(ERR_NO_RESOURCES, "memory, an event or a thread could not be obtained")
+    ZU_RESULT_(ERR_NO_CONTROL_SOCKET, "the device has no control connection")
+    ZU_RESULT_(ERR_CONNECT_PROBE, "the identification connection could not be made")
+    ZU_RESULT_(ERR_CONNECT, "the connection to the recorder could not be made")
+    ZU_RESULT_(ERR_SEND, "the request could not be sent")
+    ZU_RESULT_(ERR_BAD_ADDRESS, "the host is neither a dotted address nor a host name")
+    ZU_RESULT_(ERR_RESOLVE, "the host name could not be resolved")
+    ZU_RESULT_(ERR_RECEIVE, "the response was late, cut short, too long or malformed")
+    ZU_RESULT_(ERR_ALREADY_STARTED, "the live stream of that channel is already running")
+    ZU_RESULT_(ERR_FILE_OPEN, "a local file could not be opened")
+    ZU_RESULT_(ERR_NO_LOGOUT, "the device's close-time operation declined")
+    ZU_RESULT_(ERR_STREAM_NOT_STARTED, "the channel has no live stream")
+    ZU_RESULT_(ERR_THREAD_START, "a worker thread could not be started")
+    ZU_RESULT_(ERR_BUSY, "a disk format is already running on this device")
+    ZU_RESULT_(ERR_NOT_STARTED, "nothing was started on that channel")
+    ZU_RESULT_(ERR_UNSUPPORTED_DEVICE, "the recorder is of a type this library does not serve")
+    ZU_RESULT_(ERR_NOT_SUPPORTED, "the device does not implement the operation")
+    ZU_RESULT_(ERR_TALK_ACTIVE, "voice talk is already open")
+    ZU_RESULT_(ERR_UPGRADE_BUSY, "an upgrade is running on this device, or could not start")
+    ZU_RESULT_(ERR_MCTP_MISMATCH, "the remote-call reply does not carry the expected results")
+    ZU_RESULT_(ERR_MCTP_INVALID_ARG, "invalid argument or configuration of the remote call")
+    ZU_RESULT_(ERR_MCTP_NOT_READY, "the remote-call client is not initialised")
+    ZU_RESULT_(ERR_MCTP_NO_MEMORY, "the remote-call layer ran out of memory")
+    ZU_RESULT_(ERR_MCTP_ALREADY_INIT, "the remote-call client is already initialised")
+    ZU_RESULT_(ERR_VSCP_NO_MEMORY, "the remote-call transport ran out of memory")
+    ZU_RESULT_(ERR_VSCP_NULL_ARG, "the remote-call transport was given no socket or buffer")
+    ZU_RESULT_(ERR_VSCP_NO_FIELD, "the remote-call message lacks a header field")
+    ZU_RESULT_(ERR_VSCP_RECV_TIMEOUT, "the remote-call reply did not arrive in time")
+    ZU_RESULT_(ERR_VSCP_RECV_FAILED, "the remote-call reply could not be read, or the recorder closed the connection")
+    ZU_RESULT_(ERR_VSCP_HEADER_TOO_LONG, "the remote-call reply header is too long")
+    ZU_RESULT_(ERR_VSCP_HOLD_OVERFLOW, "the remote-call reply overflows the holding buffer")
+    ZU_RESULT_(ERR_VSCP_SOCKET_EXISTS, "the socket is already registered with the transport")
+    ZU_RESULT_(ERR_VSCP_SOCKET_UNKNOWN, "the socket is not registered with the transport")
+    ZU_RESULT_(ERR_VSCP_BAD_START_LINE, "the remote-call message has a malformed start line")
+    ZU_RESULT_(ERR_VSCP_LINE_END, "the remote-call message has no further line")
+    ZU_RESULT_(ERR_VSCP_NO_LINES, "the remote-call message header is empty")
+    ZU_RESULT_(ERR_VSCP_BAD_FIELD, "the remote-call message has a malformed header line")
+    ZU_RESULT_(ERR_VSCP_TEXT_TOO_LONG, "the remote-call request header is too long to send")
+    ZU_RESULT_(ERR_HDP_NO_SEGMENT, "a body field was added before any segment")
+    ZU_RESULT_(ERR_HDP_BAD_BODY, "the remote-call body is malformed")
+    ZU_RESULT_(ERR_HDP_SEGMENT_RANGE, "the body segment number is out of range")
+    ZU_RESULT_(ERR_HDP_SEGMENT_MISSING, "the body segment is missing")
+    ZU_RESULT_(ERR_SOCK_SEND_TIMEOUT, "the remote-call request could not be sent in time")
+    ZU_RESULT_(ERR_SOCK_SEND_FAILED, "the remote-call request could not be sent")
+    ZU_RESULT_(ERR_MCTP_NOT_FOUND, "the recorder does not know the remote function")
+    ZU_RESULT_(ERR_LAN_BIND, "the LAN listener's port could not be bound")
+    default: *text = "not a result code of this library"; return NULL;
+    }
+#undef ZU_RESULT_
+}
+static inline const char* ZuResultName(ZuResult code) {
+    const char* text;
+    return ZuResultLookup_(code, &text);
+}
+static inline const char* ZuResultText(ZuResult code) {
+    const char* text;
+    ZuResultLookup_(code, &text);
+    return text;
+}
+
 /* ---- status codes (wParam of the status messages) ------------------------ */
 #define STATUS_FILE_SIZE             0x20000011u
 #define STATUS_CONNECT_FAILED        0x10000005u
