@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/device_commands_sim.h"
 #include "sim/tcp_server.h"
 
 namespace sim {
@@ -106,6 +107,9 @@ public:
     // Waits until n streams run; false after ms.
     bool WaitForActiveStreams(int n, std::uint32_t ms) const;
 
+    // The device commands and the upgrade receiver.
+    DeviceCommandsSim& Commands() { return commands_; }
+
     // Helpers for handlers.
     static std::vector<unsigned char> RespHead(std::uint32_t packSize, std::int32_t errorcode);
     // Waits until the peer closes the connection or the simulator stops.
@@ -143,6 +147,7 @@ private:
     std::atomic<int> closedConnections_{0};
     std::atomic<std::uint32_t> streamStarts_{0};
     std::array<std::atomic<std::uint64_t>, 17> bytesSent_{};
+    DeviceCommandsSim commands_{*this};  // registers its handlers: built last
 };
 
 }  // namespace sim
