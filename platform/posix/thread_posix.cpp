@@ -34,13 +34,18 @@ Thread::Thread() : impl_(new Impl) {}
 
 Thread::~Thread() { Join(); }
 
-bool Thread::Start(ThreadRoutine routine, void* context) {
+bool Thread::Start(ThreadRoutine routine, void* context, std::size_t stackReserve) {
     if (impl_->held) return false;
     impl_->routine = routine;
     impl_->context = context;
     impl_->done.Reset();
     impl_->id.store(0);
-    if (pthread_create(&impl_->handle, nullptr, &Trampoline, impl_.get()) != 0) return false;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    if (stackReserve) pthread_attr_setstacksize(&attributes, stackReserve);
+    const int created = pthread_create(&impl_->handle, &attributes, &Trampoline, impl_.get());
+    pthread_attr_destroy(&attributes);
+    if (created != 0) return false;
     impl_->held = true;
     return true;
 }

@@ -22,6 +22,11 @@
 #include <cstdint>
 
 #include "sdk/device/dvr_device.h"
+#include "sdk/media/command_layouts.h"
+#include "sdk/media/commands.h"
+#include "sdk/media/config_block.h"
+#include "sdk/media/disk_format.h"
+#include "sdk/media/firmware_upgrade.h"
 #include "sdk/media/live_streams.h"
 #include "sdk/media/password_check.h"
 #include "sdk/media/search.h"
@@ -58,6 +63,29 @@ public:
         return search_.Run(selectorA, start, end, selectorB, result);
     }
 
+    std::int32_t PZTAction(std::int32_t* words, std::int32_t channel, std::int32_t) override {
+        return commands_.PZTAction(words, channel);
+    }
+    std::int32_t ShutDownMachine(std::int32_t mode) override { return commands_.ShutDownMachine(mode); }
+    std::int32_t GetChannelColor(void* block) override { return commands_.Exchange(kGetColourCommand, block); }
+    std::int32_t SetChannelColor(void* block) override { return commands_.Exchange(kSetColourCommand, block); }
+    std::int32_t GetDeviceDataTime(void* block) override { return commands_.Exchange(kGetTimeCommand, block); }
+    std::int32_t SetDeviceDataTime(void* block) override { return commands_.Exchange(kSetTimeCommand, block); }
+    std::int32_t GetAccessRight(void* block) override { return commands_.Exchange(kGetAccessCommand, block); }
+    std::int32_t SetAccessRight(void* block) override { return commands_.Exchange(kSetAccessCommand, block); }
+    std::int32_t Snapshot(std::int32_t channel, char* buffer, std::int32_t* length) override {
+        return commands_.Snapshot(channel, buffer, length);
+    }
+    std::int32_t GetVideoFileCalendar(DvrDate date, std::int32_t, std::int32_t* calendar) override {
+        return commands_.GetVideoFileCalendar(date, calendar);
+    }
+    std::int32_t GetAllConfigParaEx(ConfigBlock* block) override { return config_.Read(block); }
+    std::int32_t SetAllConfigParaEx(ConfigBlock* block) override { return config_.Write(block); }
+    std::int32_t FormatHdd(std::int32_t* arguments) override { return format_.FormatHdd(arguments); }
+    std::int32_t UpdateFiletoDvr(const char* path, ZuWindowHandle window, std::uint32_t message) override {
+        return upgrade_.Start(path, window, message);
+    }
+
     // True while the channel holds a stream connection (streaming or lost).
     bool HasStream(std::int32_t channel) const { return live_.Has(channel); }
 
@@ -67,6 +95,12 @@ protected:
     StreamSound sound_{*this, live_};
     PasswordCheck password_{*this};
     RecordSearch search_{*this};
+    DeviceCommands commands_{*this};
+    ConfigBlockTransfer config_{*this};
+    // The two workers' families: their destructors stop the workers before
+    // anything their routines use goes.
+    DiskFormat format_{formatWorker_, formatNotice_, formatSocket_, formatArgs_};
+    FirmwareUpgrade upgrade_{upgradeWorker_, upgradeNotice_, upgradeSocket_};
 };
 
 }  // namespace zu
