@@ -32,11 +32,15 @@ bool Thread::Start(ThreadRoutine routine, void* context, std::size_t stackReserv
     unsigned id = 0;
     // _beginthreadex rather than CreateThread: the routine uses the C runtime.
     // A reservation, not a commitment: only the pages touched are committed.
+    // Suspended until handle and id are stored: the thread may ask Ended or
+    // IsCurrent as soon as it runs.
     std::uintptr_t h = ::_beginthreadex(nullptr, static_cast<unsigned>(stackReserve), &Trampoline, impl_.get(),
-                                        stackReserve ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, &id);
+                                        CREATE_SUSPENDED | (stackReserve ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0),
+                                        &id);
     if (h == 0) return false;
     impl_->handle = reinterpret_cast<HANDLE>(h);
     impl_->id = id;
+    ::ResumeThread(impl_->handle);
     return true;
 }
 
