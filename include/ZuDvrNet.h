@@ -162,7 +162,7 @@ static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
     ZU_RESULT_(ERR_NO_LOGOUT, "the device's close-time operation declined")
     ZU_RESULT_(ERR_STREAM_NOT_STARTED, "the channel has no live stream")
     ZU_RESULT_(ERR_THREAD_START, "a worker thread could not be started")
-    ZU_RESULT_(ERR_BUSY, "a disk format is already running on this device")
+    ZU_RESULT_(ERR_BUSY, "a disk format is already running, or a close was asked from a callback of the device")
     ZU_RESULT_(ERR_NOT_STARTED, "nothing was started on that channel")
     ZU_RESULT_(ERR_UNSUPPORTED_DEVICE, "the recorder is of a type this library does not serve")
     ZU_RESULT_(ERR_NOT_SUPPORTED, "the device does not implement the operation")
@@ -295,9 +295,14 @@ typedef struct DownloadBlock {
     unsigned char* data;
 } DownloadBlock;
 
+/* The recorder's configuration block.  Read: size, textNumber (the number
+ * the recorder sends as text with it) and data are set by the library; data
+ * points into the device and stays valid until the next read on that device
+ * or its close (never free it).  Write: size bytes at data go out as they
+ * lie. */
 typedef struct ConfigBlock {
-    int32_t reserved;
-    int32_t size;
+    int32_t reserved; /* not used */
+    int32_t size;     /* bytes of data */
     int32_t textNumber;
     void* data;
 } ConfigBlock;
@@ -414,12 +419,16 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
  *
  * @par Blocking
- * Until every callback thread of the device has ended: their reads are
- * woken at once, so the wait is for callbacks in progress to return.
- * Nothing is sent to the recorder.
+ * Until a remote configuration call (ZU_SRDK_) in progress on another
+ * thread has ended (each is bounded in time), then until every callback
+ * thread of the device has ended: their reads are woken at once, so that
+ * wait is for callbacks in progress to return.  Nothing is sent to the
+ * recorder.
  * @par Threads
- * Any thread but the device's own callback threads, and only once no other
- * thread uses the handle any more.
+ * Any thread but the device's own callback threads.  Once the close has
+ * begun no remote call of the device starts (one asked meanwhile returns
+ * ERR_MCTP_NOT_READY without traffic); after it returns the handle must not
+ * be used by any thread.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Close_Device(DeviceHandle device);
 /**
@@ -656,22 +665,88 @@ ZU_API void* ZU_CDECL ZU_DVR_NET_BeginDownloadTask(DeviceHandle device, const ch
                                                    ZuUserWord user);
 ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
 
+/* ---- device commands -------------------------------------------------------
+ * Each runs on the caller's thread on a connection of its own to the
+ * device's address, closed before it returns; none keeps a pointer the
+ * caller gave.  Unless a function says otherwise: the result is 0,
+ * ERR_INVALID_ARG (null handle or pointer, failed checks), ERR_CONNECT (no
+ * connection within 10 s), ERR_SEND, ERR_RECEIVE (no answer within 5 s, or
+ * one cut short or too short for what the function reads), or the
+ * recorder's own errorcode when it refuses; a call blocks for at most the
+ * connect limit plus one 5 s wait per piece of the answer.  Output blocks
+ * are written only on success.  The caller's blocks travel as they lie,
+ * in the caller's byte order. */
+
+/* Firmware upload.  Checks that path can be read (ERR_FILE_OPEN, nothing
+ * started), then starts the upload on the device's upgrade worker and
+ * returns: 0; ERR_UPGRADE_BUSY while an upload of this device runs or when
+ * the worker cannot start; ERR_INVALID_ARG for a null handle or path or a
+ * path longer than 255 characters.  Progress and outcome arrive as messages
+ * posted to window with number message (wParam the STATUS_ code, lParam its
+ * value), in this order: STATUS_FILE_SIZE (size), then STATUS_UPGRADE_PROGRESS
+ * (bytes sent so far) after every 10,240 bytes, and STATUS_UPGRADE_DONE
+ * (size) 12 s after the last byte; or, ending the upload at its step,
+ * STATUS_FILE_OPEN_FAILED (0), STATUS_CONNECT_FAILED (0), STATUS_NO_MEMORY
+ * (0), ERR_SEND or ERR_RECEIVE or the recorder's errorcode as wParam (0),
+ * STATUS_FAILED (size: the file is shorter than 1,024 bytes, or shrank while
+ * it was sent) or STATUS_SEND_FAILED (size).  On Windows the messages are
+ * posted to the window's thread; elsewhere window is the application's
+ * ZuWindow record and its procedure is called on the library's delivery
+ * thread, in posting order (it may call any function of this library).  A
+ * window of 0 or a message of 0: the upload runs without reports.  The
+ * record must outlive the device or the last message.  A new upload may
+ * start during the 12 s pause (the done report of the first is then not
+ * sent); closing the device ends the upload within about 10 s. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_UpdateFiletoDvr(DeviceHandle device, const char* path,
                                                       ZuWindowHandle window, uint32_t message);
+/* Pan, tilt, zoom: words points to two 32-bit words (the action, as the
+ * recorder defines them); the camera is channel modulo 32.  The recorder
+ * does not answer: 0 once the request went out (ERR_CONNECT, ERR_SEND). */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_PZTAction(DeviceHandle device, int32_t* words,
                                                 int32_t channel, int32_t reserved);
+/* Writes the whole configuration block: block->size bytes (0 or more) at
+ * block->data (not null when size > 0; else ERR_INVALID_ARG).  The data goes
+ * out after the recorder accepted the announcement; its answer is awaited
+ * for up to 15 s, and one longer than 500 bytes is refused (ERR_RECEIVE). */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAllConfigParaEx(DeviceHandle device, ConfigBlock* block);
+/* Reads the whole configuration block into the device's buffer (see
+ * ConfigBlock).  Success means size valid bytes at data.  A block that
+ * stops early (closed, or nothing for 5 s) fails with ERR_RECEIVE; a size
+ * above 16 MiB with ERR_NO_RESOURCES; once the recorder has announced the
+ * block, size and textNumber are set even when the read then fails, and the
+ * previous block's buffer is gone. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAllConfigParaEx(DeviceHandle device, ConfigBlock* block);
+/* Orders the recorder to shut down (mode as the recorder defines it).  0 when
+ * it answers anything of 4 bytes or more within 5 s (its content is not
+ * looked at); every failure gives ERR_CONNECT. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_ShutDownMachine(DeviceHandle device, int32_t mode);
+/* Colour settings of a channel: a 32-byte block as the recorder defines it
+ * (it names the channel).  Get sends the block and copies the 32-byte answer
+ * back into it. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetChannelColor(DeviceHandle device, void* colour32);
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetChannelColor(DeviceHandle device, void* colour32);
+/* The recorder's date and time: a 16-byte block; Get copies the answer's
+ * 16 bytes back into it. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetDeviceDataTime(DeviceHandle device, void* dateTime16);
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetDeviceDataTime(DeviceHandle device, void* dateTime16);
+/* Access rights: Set sends a 96-byte block; Get sends a 480-byte block and
+ * copies the answer's 480 bytes back into it. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAccessRight(DeviceHandle device, void* access96);
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAccessRight(DeviceHandle device, void* access480);
+/* Formats the recorder's disk: arguments points to two 32-bit integers, the
+ * first is sent (as the recorder defines it), both are copied.  The format
+ * runs on the device's format worker; the call returns at once with 0,
+ * ERR_BUSY while a format of this device runs, or ERR_THREAD_START.  No
+ * report of the outcome reaches the application; a further format is
+ * accepted once the worker has ended (at most about 15 s). */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_FormatHdd(DeviceHandle device, int32_t* arguments);
+/* Video calendar of a month: date.year (year - 2000, below 100) and
+ * date.month are sent; *result receives the recorder's 32-bit calendar word
+ * (as the recorder defines it, typically one bit per day). */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetVideoFileCalendar(DeviceHandle device, DvrDate date,
                                                            int32_t reserved, int32_t* result);
+/* Not supported by any recorder family: ERR_NOT_SUPPORTED after its checks
+ * (text not empty, year below 100). */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetLogCalendar(DeviceHandle device, DvrDate date,
                                                      const char* text);
 
@@ -682,12 +757,24 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetRecordDataByTime(DeviceHandle device, i
                                                           ZuSystemTime start, ZuSystemTime end);
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopRecordData(DeviceHandle device, int32_t channel);
 
-/* buffer must start with an empty text and hold up to 204,792 bytes;
- * *length must be 0. */
+/* A picture of channel 0..15.  buffer must start with an empty text and
+ * hold 204,792 bytes (the largest picture an answer can carry); *length must
+ * be 0.  On success the picture is copied to buffer and its length in bytes
+ * written to *length; on failure both are left as they were.  Results: 0,
+ * ERR_INVALID_ARG (checks), ERR_CONNECT, ERR_SEND, ERR_RECEIVE (no answer
+ * within 5 s, cut short, or larger than the buffer), ERR_NO_RESOURCES, or the
+ * recorder's errorcode.  Blocks the caller: up to the 10 s connect limit
+ * plus 5 s per wait for the answer. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Snapshot(DeviceHandle device, int32_t channel, char* buffer,
                                                int32_t* length);
-/* length 0: pathOrData is a file path; length > 0: a memory block.  The text is
- * in a static buffer, overwritten by the next call of the same form. */
+/* The MD5 digest (RFC 1321) as 32 lower-case hexadecimal digits.  length 0:
+ * pathOrData is a file path, read whole; length > 0: a memory block of that
+ * many bytes.  Null for a null pointer or a negative length; for a file that
+ * cannot be opened it prints "<path> can't be openedn" on standard output and
+ * returns null.  The text lies in a static buffer of the library, one for
+ * each form, overwritten by the next call of the same form (copy it before;
+ * calls of one form from several threads overwrite each other's text).
+ * Needs no device and does no network traffic. */
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetMD5Code(const char* pathOrData, int32_t length);
 
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SearchServer(ZuWindowHandle window, uint32_t message);
@@ -807,8 +894,8 @@ ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t 
  * @par Blocking
  * As ZU_DVR_NET_Close_Device.
  * @par Threads
- * As ZU_DVR_NET_Close_Device: only once no other thread uses the handle,
- * a remote call in progress included.
+ * As ZU_DVR_NET_Close_Device: it waits for a remote call in progress on
+ * another thread, and no remote call starts once it has begun.
  */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 
