@@ -162,7 +162,7 @@ static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
     ZU_RESULT_(ERR_NO_LOGOUT, "the device's close-time operation declined")
     ZU_RESULT_(ERR_STREAM_NOT_STARTED, "the channel has no live stream")
     ZU_RESULT_(ERR_THREAD_START, "a worker thread could not be started")
-    ZU_RESULT_(ERR_BUSY, "a disk format is already running on this device")
+    ZU_RESULT_(ERR_BUSY, "a disk format is already running, or a close was asked from a callback of the device")
     ZU_RESULT_(ERR_NOT_STARTED, "nothing was started on that channel")
     ZU_RESULT_(ERR_UNSUPPORTED_DEVICE, "the recorder is of a type this library does not serve")
     ZU_RESULT_(ERR_NOT_SUPPORTED, "the device does not implement the operation")
@@ -427,12 +427,16 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
  *
  * @par Blocking
- * Until every callback thread of the device has ended: their reads are
- * woken at once, so the wait is for callbacks in progress to return.
- * Nothing is sent to the recorder.
+ * Until a remote configuration call (ZU_SRDK_) in progress on another
+ * thread has ended (each is bounded in time), then until every callback
+ * thread of the device has ended: their reads are woken at once, so that
+ * wait is for callbacks in progress to return.  Nothing is sent to the
+ * recorder.
  * @par Threads
- * Any thread but the device's own callback threads, and only once no other
- * thread uses the handle any more.
+ * Any thread but the device's own callback threads.  Once the close has
+ * begun no remote call of the device starts (one asked meanwhile returns
+ * ERR_MCTP_NOT_READY without traffic); after it returns the handle must not
+ * be used by any thread.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Close_Device(DeviceHandle device);
 /**
@@ -1050,8 +1054,8 @@ ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t 
  * @par Blocking
  * As ZU_DVR_NET_Close_Device.
  * @par Threads
- * As ZU_DVR_NET_Close_Device: only once no other thread uses the handle,
- * a remote call in progress included.
+ * As ZU_DVR_NET_Close_Device: it waits for a remote call in progress on
+ * another thread, and no remote call starts once it has begun.
  */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 

@@ -86,6 +86,8 @@ public:
 
     // Byte index of channel's stream (counted from 0 on every start).
     static unsigned char PatternByte(int channel, std::uint64_t index);
+    // n bytes of the pattern from index on, in bulk.
+    static void FillPattern(int channel, std::uint64_t from, unsigned char* out, std::size_t n);
     // The identifiers the recorder gives the n-th stream start (from 1).
     static std::uint32_t StreamId1(int channel) { return 0x51000000u + static_cast<std::uint32_t>(channel); }
     static std::uint32_t StreamId2(std::uint32_t startNumber) { return 0x52000000u + startNumber; }

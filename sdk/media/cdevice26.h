@@ -26,9 +26,12 @@
 #include "sdk/media/commands.h"
 #include "sdk/media/config_block.h"
 #include "sdk/media/disk_format.h"
+#include "sdk/media/download.h"
 #include "sdk/media/firmware_upgrade.h"
 #include "sdk/media/live_streams.h"
 #include "sdk/media/password_check.h"
+#include "sdk/media/picture_stream.h"
+#include "sdk/media/record_data.h"
 #include "sdk/media/search.h"
 #include "sdk/media/stream_sound.h"
 #include "sdk/media/voice_talk.h"
@@ -62,6 +65,27 @@ public:
     std::int32_t SearchAVFileList(std::int32_t selectorA, std::tm* start, std::tm* end, FileNameList*,
                                   std::int32_t selectorB, RecordFileResult* result) override {
         return search_.Run(selectorA, start, end, selectorB, result);
+    }
+    std::int32_t SetFileDataCallBackVMS(ZuUserWord user, FileDataCallback callback) override {
+        return download_.SetCallback(user, callback);
+    }
+    std::int32_t VodDownloadClipVMS(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
+                                    std::int32_t word4) override {
+        return download_.Start(name, word1, word2, word3, word4);
+    }
+    std::int32_t StopDownLoadVideoFile() override { return download_.Stop(); }
+    std::int32_t SetRecordDataCallBack(std::int32_t channel, RecordDataCallback callback, ZuUserWord user) override {
+        return record_.SetCallback(channel, callback, user);
+    }
+    std::int32_t GetRecordDataByTime(std::int32_t channel, ZuSystemTime start, ZuSystemTime end) override {
+        return record_.Request(channel, start, end);
+    }
+    std::int32_t StopRecordData(std::int32_t channel) override { return record_.Stop(channel); }
+    std::int32_t SetChannelWord(std::int32_t channel, std::int32_t, std::uintptr_t value) override {
+        return pictures_.SetCallback(channel, reinterpret_cast<PictureDataCallback>(value));
+    }
+    std::int32_t StartPictureStream(std::int32_t channel, std::int32_t mode, ZuUserWord user) override {
+        return pictures_.Start(channel, mode, user);
     }
 
     std::int32_t PZTAction(std::int32_t* words, std::int32_t channel, std::int32_t) override {
@@ -110,6 +134,11 @@ protected:
     // anything their routines use goes.
     DiskFormat format_{formatWorker_, formatNotice_, formatSocket_, formatArgs_};
     FirmwareUpgrade upgrade_{upgradeWorker_, upgradeNotice_, upgradeSocket_};
+    // The recordings' threads: stopped by their destructors, before the
+    // device's members they use go.
+    DeviceDownload download_{*this, downloadSocket_};
+    RecordStreams record_{*this};
+    PictureStreams pictures_{*this};
 };
 
 }  // namespace zu
