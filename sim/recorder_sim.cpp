@@ -145,6 +145,11 @@ std::vector<Request> RecorderSim::Requests() const {
     return requests_;
 }
 
+void RecorderSim::RecordRequest(const Request& r) {
+    std::lock_guard<std::mutex> g(lock_);
+    requests_.push_back(r);
+}
+
 std::vector<std::string> RecorderSim::Malformed() const {
     std::lock_guard<std::mutex> g(lock_);
     return malformed_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/device_commands_sim.h"
+#include "sim/talk_sim.h"
 #include "sim/tcp_server.h"
 
 namespace sim {
@@ -107,8 +108,11 @@ public:
     // Waits until n streams run; false after ms.
     bool WaitForActiveStreams(int n, std::uint32_t ms) const;
 
-    // The device commands and the upgrade receiver.
+    // The device commands and the upgrade receiver; voice talk.
     DeviceCommandsSim& Commands() { return commands_; }
+    TalkSim& Talk() { return talk_; }
+    // For handlers that read further requests on their connection themselves.
+    void RecordRequest(const Request& r);
 
     // Helpers for handlers.
     static std::vector<unsigned char> RespHead(std::uint32_t packSize, std::int32_t errorcode);
@@ -147,7 +151,8 @@ private:
     std::atomic<int> closedConnections_{0};
     std::atomic<std::uint32_t> streamStarts_{0};
     std::array<std::atomic<std::uint64_t>, 17> bytesSent_{};
-    DeviceCommandsSim commands_{*this};  // registers its handlers: built last
+    DeviceCommandsSim commands_{*this};  // these register their handlers: built last
+    TalkSim talk_{*this};
 };
 
 }  // namespace sim

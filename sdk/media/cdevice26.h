@@ -34,6 +34,7 @@
 #include "sdk/media/record_data.h"
 #include "sdk/media/search.h"
 #include "sdk/media/stream_sound.h"
+#include "sdk/media/voice_talk.h"
 
 namespace zu {
 
@@ -106,6 +107,13 @@ public:
     std::int32_t GetAllConfigParaEx(ConfigBlock* block) override { return config_.Read(block); }
     std::int32_t SetAllConfigParaEx(ConfigBlock* block) override { return config_.Write(block); }
     std::int32_t FormatHdd(std::int32_t* arguments) override { return format_.FormatHdd(arguments); }
+    std::int32_t OpenTalk(TalkParam* param, TalkDataCallback callback, ZuUserWord user) override {
+        return talk_.Open(param, callback, user);
+    }
+    std::int32_t CloseTalk(TalkParam* param) override { return talk_.Close(param); }
+    std::int32_t SendAudioData(const void* data, std::int32_t length, std::int32_t, std::int32_t) override {
+        return talk_.Send(data, length);
+    }
     std::int32_t UpdateFiletoDvr(const char* path, ZuWindowHandle window, std::uint32_t message) override {
         return upgrade_.Start(path, window, message);
     }
@@ -119,6 +127,7 @@ protected:
     StreamSound sound_{*this, live_};
     PasswordCheck password_{*this};
     RecordSearch search_{*this};
+    VoiceTalk talk_{*this};
     DeviceCommands commands_{*this};
     ConfigBlockTransfer config_{*this};
     // The two workers' families: their destructors stop the workers before
