@@ -226,6 +226,10 @@ typedef void (ZU_STDCALL* TalkDataCallback)(ZuUserWord user, TalkAudioBlock* blo
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSDKVersion(void);
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
 
+/* A dotted address longer than the 23-character address field is refused
+ * with ERR_INVALID_ARG before anything is sent, so media connections and
+ * remote calls always reach the same recorder.  Host names are resolved
+ * first and are limited only by their own length. */
 ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t port,
                                                       const char* user, const char* password,
                                                       int32_t* deviceType, int32_t* subType,
@@ -313,7 +317,16 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SearchServer(ZuWindowHandle window, uint32
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_t message);
 
 /* ---- ZU_SRDK_ family: remote configuration ------------------------------ */
-/* Structures travel as opaque blocks of the sizes listed with each function. */
+/* Structures travel as opaque blocks of the sizes listed with each function.
+ * An array get takes the array's room in entries in *count and returns the
+ * recorder's count there, which may be larger than the room: only
+ * min(count, room) entries were written, and a second call with that much
+ * room gets them all.  ZU_SRDK_MEDIA_GetStreamEncryptAttr and
+ * ZU_SRDK_MEDIA_GetVideoAttr cut the count to the entries they wrote.  A
+ * negative count from the recorder is a broken reply: ERR_MCTP_MISMATCH,
+ * and *count stays as it was. */
+/* The address must fit the 23-character address field: a longer text is
+ * refused with a null handle before anything is sent. */
 ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t port,
                                                    const char* user, const char* password,
                                                    int32_t reserved);
