@@ -89,6 +89,7 @@ unsigned TcpServer::SessionEntry(void* p) {
     auto* session = static_cast<Session*>(p);
     session->server->handler_(*session->connection);
     session->connection->Close();
+    ++session->server->finished_;
     return 0;
 }
 
