@@ -1,7 +1,8 @@
 // Opening, closing and identifying devices.
-#include "sdk/api/device_lifecycle.h"
+#include "sdk/common/host_name.h"
+#include "sdk/media/device_lifecycle.h"
 #include "sdk/api/export_frame.h"
-#include "sdk/api/host_classify.h"
+#include "sdk/common/host_classify.h"
 #include "sdk/device/dev_socket.h"
 
 using namespace zu;
