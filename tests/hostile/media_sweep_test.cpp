@@ -193,7 +193,7 @@ std::vector<Sweep> Sweeps() {
     for (Exchange e : {Exchange::Identify, Exchange::Password, Exchange::LiveStart, Exchange::StreamSound})
         for (Ending end : {Ending::Close, Ending::Stall}) {
             // The identification's 500 stalls in shards, so that they wait side by side.
-            const int shards = e == Exchange::Identify && end == Ending::Stall ? 4 : 1;
+            const int shards = e == Exchange::Identify && end == Ending::Stall && !kSample ? 4 : 1;
             for (int k = 0; k < shards; ++k) out.push_back({e, end, k, shards});
         }
     return out;

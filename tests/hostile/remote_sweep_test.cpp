@@ -151,9 +151,13 @@ TEST_P(RemoteSweep, EveryCutAndAnnouncedLength) {
 }
 
 // The stalls in shards, so that they wait side by side.
+std::vector<Sweep> Sweeps() {
+    if (kSample) return {{Ending::Close, 0, 1}, {Ending::Stall, 0, 1}};
+    return {{Ending::Close, 0, 1}, {Ending::Stall, 0, 2}, {Ending::Stall, 1, 2}};
+}
+
 INSTANTIATE_TEST_SUITE_P(Replies, RemoteSweep,
-                         ::testing::Values(Sweep{Ending::Close, 0, 1}, Sweep{Ending::Stall, 0, 2},
-                                           Sweep{Ending::Stall, 1, 2}),
+                         ::testing::ValuesIn(Sweeps()),
                          [](const ::testing::TestParamInfo<Sweep>& i) {
                              return std::string(Name(i.param.ending)) + "_" + std::to_string(i.param.shard);
                          });

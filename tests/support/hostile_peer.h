@@ -64,18 +64,20 @@ inline Bytes Announcing(std::uint32_t length, std::int32_t errorcode, std::size_
     return b;
 }
 
+#if defined(ZU_SWEEP_SAMPLE)
+constexpr bool kSample = true;
+#else
+constexpr bool kSample = false;
+#endif
+
 // The byte offsets a sweep cuts at: every one before the answer's end.  The
 // Windows build runs under an emulator whose every wait costs more: there a
 // sample of them, always with the first and the last.
 inline std::vector<std::size_t> Offsets(std::size_t length) {
     std::vector<std::size_t> out;
-#if defined(ZU_SWEEP_SAMPLE)
-    const std::size_t step = length > 16 ? length / 8 : 3;
+    const std::size_t step = !kSample ? 1 : length > 16 ? length / 8 : 3;
     for (std::size_t i = 0; i < length; i += step) out.push_back(i);
     if (out.back() != length - 1) out.push_back(length - 1);
-#else
-    for (std::size_t i = 0; i < length; ++i) out.push_back(i);
-#endif
     return out;
 }
 
