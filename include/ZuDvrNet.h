@@ -162,7 +162,7 @@ static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
     ZU_RESULT_(ERR_NO_LOGOUT, "the device's close-time operation declined")
     ZU_RESULT_(ERR_STREAM_NOT_STARTED, "the channel has no live stream")
     ZU_RESULT_(ERR_THREAD_START, "a worker thread could not be started")
-    ZU_RESULT_(ERR_BUSY, "a disk format is already running on this device")
+    ZU_RESULT_(ERR_BUSY, "a disk format is already running, or a close was asked from a callback of the device")
     ZU_RESULT_(ERR_NOT_STARTED, "nothing was started on that channel")
     ZU_RESULT_(ERR_UNSUPPORTED_DEVICE, "the recorder is of a type this library does not serve")
     ZU_RESULT_(ERR_NOT_SUPPORTED, "the device does not implement the operation")
@@ -295,17 +295,30 @@ typedef struct DownloadBlock {
     unsigned char* data;
 } DownloadBlock;
 
+/**
+ * @brief The recorder's configuration block.
+ *
+ * Read (ZU_DVR_NET_GetAllConfigParaEx): @c size, @c textNumber (the number
+ * the recorder sends as text with it) and @c data are set by the library;
+ * @c data points into the device and stays valid until the next read on that
+ * device or its close (never free it).  Write: @c size bytes at @c data go
+ * out as they lie.
+ */
 typedef struct ConfigBlock {
-    int32_t reserved;
-    int32_t size;
+    int32_t reserved; /* not used */
+    int32_t size;     /* bytes of data */
     int32_t textNumber;
     void* data;
 } ConfigBlock;
 
+/** @brief Talk parameters, the recorder's; words[1] is the start flag, which
+ *         the library sets in its copy (1 to open, 0 to stop). */
 typedef struct TalkParam {
-    int32_t words[6]; /* words[1] is the start flag, always set by the library */
+    int32_t words[6];
 } TalkParam;
 
+/** @brief What the talk callback gets: @c count bytes at @c data; the rest
+ *         is zero.  Valid during the call only. */
 typedef struct TalkAudioBlock {
     uint8_t reserved[400];
     int32_t count;
@@ -419,12 +432,16 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
  *
  * @par Blocking
- * Until every callback thread of the device has ended: their reads are
- * woken at once, so the wait is for callbacks in progress to return.
- * Nothing is sent to the recorder.
+ * Until a remote configuration call (ZU_SRDK_) in progress on another
+ * thread has ended (each is bounded in time), then until every callback
+ * thread of the device has ended: their reads are woken at once, so that
+ * wait is for callbacks in progress to return.  Nothing is sent to the
+ * recorder.
  * @par Threads
- * Any thread but the device's own callback threads, and only once no other
- * thread uses the handle any more.
+ * Any thread but the device's own callback threads.  Once the close has
+ * begun no remote call of the device starts (one asked meanwhile returns
+ * ERR_MCTP_NOT_READY without traffic); after it returns the handle must not
+ * be used by any thread.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Close_Device(DeviceHandle device);
 /**
@@ -635,9 +652,70 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CloseStreamSound(DeviceHandle device, int3
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetStreamVolume(DeviceHandle device, int32_t channel,
                                                       int32_t volume);
 
+/**
+ * @brief Opens a talk: audio from the recorder to @p callback, audio to the
+ *        recorder through ZU_DVR_NET_SendAudioData.
+ *
+ * Two connections are opened: the receive direction (its start request
+ * carries @p param) and the send direction.  Both requests carry a copy of
+ * @p param with word 1, the start flag, set to 1; the application's block is
+ * not changed.  When either direction fails, each connection that was made
+ * is sent its stop request (flag 0) and closed, and the call returns -1.
+ * One talk per device at a time.
+ *
+ * @param device   An open device.
+ * @param param    24 bytes of words as the recorder defines them (host order).
+ * @param callback Receives the recorder's audio; not null.
+ * @param user     Passed back as the callback's first argument.
+ * @retval 0                Both directions are open.
+ * @retval -1               A direction failed (connect, send, no or short
+ *                          answer, a refusal, no thread); nothing stays open.
+ * @retval ERR_TALK_ACTIVE  A talk of this device is open (tested first).
+ * @retval ERR_INVALID_ARG  Null handle, @p param or @p callback.
+ *
+ * @par Blocking
+ * Per direction one connect (at most 10 s) and one wait of at most 10 s for
+ * the answer.
+ * @par Threads
+ * The callback runs on the device's talk thread with (user, block): block->count
+ * audio bytes (1 to 10,240, whatever arrived since the last call) at
+ * block->data; block->reserved is zero.  It may call any function of this
+ * library except ZU_DVR_NET_Close_Device of its own device (ERR_BUSY);
+ * ZU_DVR_NET_CloseTalk from there does not wait for the thread and no call
+ * follows once the callback returns.
+ * @par Buffers
+ * block and its data are the library's, valid during the call only.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_OpenTalk(DeviceHandle device, TalkParam* param,
                                                TalkDataCallback callback, ZuUserWord user);
+/**
+ * @brief Ends the talk.
+ *
+ * Ends the talk thread (no callback runs once it returns, unless called from
+ * the callback itself), sends the two stop requests (a copy of @p param with
+ * flag 0) on fresh connections, without reading an answer, whether or not a
+ * talk is open, and closes both directions.
+ *
+ * @retval 0               Always, after the checks, reachable or not.
+ * @retval ERR_INVALID_ARG Null handle or @p param.
+ * @par Blocking
+ * Up to 5 s for the talk thread to leave a read, then a connect (at most
+ * 10 s) for each stop request.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CloseTalk(DeviceHandle device, TalkParam* param);
+/**
+ * @brief Sends audio to the recorder: @p length bytes at @p data, exactly as
+ *        given (no framing).
+ *
+ * @retval 0           Every byte went out.
+ * @retval ERR_CONNECT No talk is open.
+ * @retval ERR_SEND    The bytes could not be sent (or @p data null, or
+ *                     @p length not positive).
+ * @par Blocking
+ * Up to 10 s for each wait until the recorder takes more bytes.
+ * @par Threads
+ * Any thread, while the talk thread delivers; the last two words are unused.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SendAudioData(DeviceHandle device, const void* data,
                                                     int32_t length, int32_t reserved1,
                                                     int32_t reserved2);
@@ -661,22 +739,165 @@ ZU_API void* ZU_CDECL ZU_DVR_NET_BeginDownloadTask(DeviceHandle device, const ch
                                                    ZuUserWord user);
 ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
 
+/* ---- device commands --------------------------------------------------
+ * Each runs on the caller's thread on a connection of its own to the
+ * device's address, closed before it returns, and keeps no pointer the
+ * caller gave.  Blocks the caller hands over travel as they lie (in the
+ * caller's byte order) and are written only on success.  Unless a function
+ * says otherwise the results are:
+ *   0                      done;
+ *   the recorder's errorcode when it refuses;
+ *   ERR_INVALID_ARG        null handle or pointer, a failed check;
+ *   ERR_NO_CONTROL_SOCKET  a handle from ZU_SRDK_Open_Device;
+ *   ERR_CONNECT            the connection cannot be made (10 s limit);
+ *   ERR_SEND               the request cannot be sent;
+ *   ERR_RECEIVE            no answer within 5 s, or one cut short or too
+ *                          short for what the function reads;
+ * and a call blocks for one connect (at most 10 s) and waits of at most 5 s
+ * for each read of the answer.  Any thread may call them, callbacks included.
+ */
+
+/**
+ * @brief Uploads a firmware file to the recorder, on the device's upgrade
+ *        worker, with its progress as window messages.
+ *
+ * The call checks that @p path can be read, then starts the worker and
+ * returns.  The worker posts @p message to @p window with wParam a STATUS_
+ * code and lParam its value, in this order: STATUS_FILE_SIZE (size), then
+ * STATUS_UPGRADE_PROGRESS (bytes sent so far) after every 10,240 bytes, and
+ * STATUS_UPGRADE_DONE (size) 12 s after the last byte.  An upload that
+ * fails ends with one of: STATUS_FILE_OPEN_FAILED (0),
+ * STATUS_CONNECT_FAILED (0), STATUS_NO_MEMORY (0), ERR_SEND, ERR_RECEIVE or
+ * the recorder's errorcode as wParam (0), STATUS_FAILED (size: the file is
+ * shorter than 1,024 bytes or shrank during the upload), STATUS_SEND_FAILED
+ * (size).
+ *
+ * @param device  An open device.
+ * @param path    The local file, at most 255 characters.
+ * @param window  Receives the messages; 0: the upload runs without them.
+ * @param message The message number; 0: no messages.
+ * @retval 0                The worker runs.
+ * @retval ERR_FILE_OPEN    @p path cannot be read; nothing started.
+ * @retval ERR_UPGRADE_BUSY An upload of this device runs (until its last
+ *                          byte), or the worker cannot start.
+ * @retval ERR_INVALID_ARG  Null handle or path, a path over 255 characters.
+ *
+ * @par Blocking
+ * No; a new upload during the 12 s pause ends that pause (its done message
+ * is then not sent).  Closing the device ends an upload within about 10 s.
+ * @par Threads
+ * On Windows the messages are posted to the window's thread.  Elsewhere
+ * @p window is the application's ZuWindow record: its procedure is called on
+ * the library's delivery thread, one message at a time in posting order, and
+ * may call any function of this library.  The record must stay valid until
+ * the device is closed and its last message delivered.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_UpdateFiletoDvr(DeviceHandle device, const char* path,
                                                       ZuWindowHandle window, uint32_t message);
+/**
+ * @brief Pan, tilt and zoom.
+ *
+ * @param words   Two 32-bit words: the action, as the recorder defines it.
+ * @param channel The camera, taken modulo 32.
+ * @retval 0 Once the request went out: the recorder does not answer (so
+ *           neither ERR_RECEIVE nor an errorcode).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_PZTAction(DeviceHandle device, int32_t* words,
                                                 int32_t channel, int32_t reserved);
+/**
+ * @brief Writes the recorder's whole configuration block.
+ *
+ * The announcement goes first; once the recorder accepts it the data goes
+ * out raw and its answer is awaited.
+ *
+ * @param block @c size bytes (0 or more) at @c data (not null when @c size
+ *              is above 0).
+ * @retval ERR_INVALID_ARG As above, or a negative size, or no data.
+ * @retval ERR_RECEIVE     Also for an answer to the data longer than 500
+ *                         bytes.
+ * @par Blocking
+ * The data's answer is awaited up to 15 s; sends wait up to 10 s each.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAllConfigParaEx(DeviceHandle device, ConfigBlock* block);
+/**
+ * @brief Reads the recorder's whole configuration block into the device.
+ *
+ * On success @c size, @c textNumber and @c data are set: @c size valid bytes
+ * at @c data (see ConfigBlock).  Once the recorder has announced the block,
+ * @c size and @c textNumber are set even when the data then fails, and the
+ * previous block's buffer is gone.
+ *
+ * @retval ERR_RECEIVE      Also when the data stops early: the connection
+ *                          closed or nothing came for 5 s.
+ * @retval ERR_NO_RESOURCES A size above 16 MiB, or no memory for it.
+ * @par Buffers
+ * The block stays in the device until the next read or the close; the
+ * caller never frees it.  Reads of one device must not overlap.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAllConfigParaEx(DeviceHandle device, ConfigBlock* block);
+/**
+ * @brief Orders the recorder to shut down (@p mode as the recorder defines
+ *        it).
+ *
+ * @retval 0           The recorder answered anything of 4 bytes or more
+ *                     within 5 s; its content, errorcode included, is not
+ *                     looked at.
+ * @retval ERR_CONNECT Every failure.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_ShutDownMachine(DeviceHandle device, int32_t mode);
+/**
+ * @brief Writes a channel's colour settings: a 32-byte block as the recorder
+ *        defines it (it names the channel).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetChannelColor(DeviceHandle device, void* colour32);
+/**
+ * @brief Reads a channel's colour settings: sends the 32-byte block and
+ *        copies the answer's 32 bytes back into it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetChannelColor(DeviceHandle device, void* colour32);
+/** @brief Sets the recorder's date and time: a 16-byte block. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetDeviceDataTime(DeviceHandle device, void* dateTime16);
+/**
+ * @brief Reads the recorder's date and time: sends the 16-byte block and
+ *        copies the answer's 16 bytes back into it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetDeviceDataTime(DeviceHandle device, void* dateTime16);
+/** @brief Writes access rights: a 96-byte block. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAccessRight(DeviceHandle device, void* access96);
+/**
+ * @brief Reads access rights: sends the 480-byte block (in a request of
+ *        1,024 bytes) and copies the answer's 480 bytes back into it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAccessRight(DeviceHandle device, void* access480);
+/**
+ * @brief Formats the recorder's disk, on the device's format worker.
+ *
+ * @param arguments Two 32-bit integers, both copied; the first is sent (as
+ *                  the recorder defines it).
+ * @retval 0                The worker runs; no report of its outcome reaches
+ *                          the application.
+ * @retval ERR_BUSY         A format of this device runs.
+ * @retval ERR_THREAD_START The worker cannot start.
+ * @retval ERR_INVALID_ARG  Null handle or @p arguments.
+ * @par Blocking
+ * No; the worker ends within about 15 s (connect and answer limits), and a
+ * further format is accepted from then on.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_FormatHdd(DeviceHandle device, int32_t* arguments);
+/**
+ * @brief The video calendar of a month.
+ *
+ * @param date   @c year (year - 2000, below 100) and @c month are sent.
+ * @param result Receives the recorder's 32-bit calendar word (as the
+ *               recorder defines it, typically one bit per day).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetVideoFileCalendar(DeviceHandle device, DvrDate date,
                                                            int32_t reserved, int32_t* result);
+/**
+ * @brief The log calendar: no served recorder has one.
+ * @retval ERR_INVALID_ARG   Null handle, empty @p text, year 100 or above.
+ * @retval ERR_NOT_SUPPORTED Otherwise; nothing is sent.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetLogCalendar(DeviceHandle device, DvrDate date,
                                                      const char* text);
 
@@ -687,12 +908,38 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetRecordDataByTime(DeviceHandle device, i
                                                           ZuSystemTime start, ZuSystemTime end);
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopRecordData(DeviceHandle device, int32_t channel);
 
-/* buffer must start with an empty text and hold up to 204,792 bytes;
- * *length must be 0. */
+/**
+ * @brief A picture of a channel.
+ *
+ * @param channel 0 to 15.
+ * @param buffer  Starts with an empty text; room for 204,792 bytes (the
+ *                largest picture an answer carries).
+ * @param length  Points to 0; receives the picture's length in bytes.
+ * @retval ERR_INVALID_ARG  Also a channel out of range, a buffer not
+ *                          starting with 0, or *length not 0.
+ * @retval ERR_RECEIVE      Also a picture larger than 204,792 bytes.
+ * @retval ERR_NO_RESOURCES The library's 300 KiB work buffer cannot be had.
+ * @par Buffers
+ * Written only on success: the picture at @p buffer, its length at
+ * *@p length.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Snapshot(DeviceHandle device, int32_t channel, char* buffer,
                                                int32_t* length);
-/* length 0: pathOrData is a file path; length > 0: a memory block.  The text is
- * in a static buffer, overwritten by the next call of the same form. */
+/**
+ * @brief The MD5 digest (RFC 1321) of a file or a memory block, as 32
+ *        lower-case hexadecimal digits.
+ *
+ * @param pathOrData A file path (length 0), read whole; or a memory block.
+ * @param length     0 for a path; the block's size in bytes otherwise.
+ * @return The text, or null for a null pointer or a negative length, and
+ *         for a file that cannot be opened (after printing
+ *         "<path> can't be openedn" on standard output).
+ * @par Blocking  As long as the file takes to read; no network traffic.
+ * @par Buffers
+ * The text lies in a static buffer of the library, one for each form,
+ * overwritten by the next call of the same form: copy it first.  Calls of
+ * one form from several threads overwrite each other's text.
+ */
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetMD5Code(const char* pathOrData, int32_t length);
 
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SearchServer(ZuWindowHandle window, uint32_t message);
@@ -821,8 +1068,8 @@ ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t 
  * @par Blocking
  * As ZU_DVR_NET_Close_Device.
  * @par Threads
- * As ZU_DVR_NET_Close_Device: only once no other thread uses the handle,
- * a remote call in progress included.
+ * As ZU_DVR_NET_Close_Device: it waits for a remote call in progress on
+ * another thread, and no remote call starts once it has begun.
  */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 

@@ -7,8 +7,8 @@ for p in cmake ninja-build g++ clang libclang-rt-dev libgtest-dev googletest lib
   have "$p" || need+=("$p")
 done
 # The SDK's own checks: pkg-config for the installed tree, pytest for the
-# Python package, Mono for the C# declarations.
-for p in pkg-config python3-pytest mono-mcs mono-runtime; do
+# Python package, Mono for the C# declarations, Google Benchmark.
+for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev; do
   have "$p" || need+=("$p")
 done
 if [ "${ZU_WITH_WIN32:-1}" = 1 ]; then
