@@ -394,7 +394,11 @@ ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
  *
  * @param host       Dotted IPv4 address or host name of the recorder; not
  *                   null, not empty; 5 to 64 characters (counted after a
- *                   "scheme//" prefix, if any).
+ *                   "scheme//" prefix, if any).  A dotted address must fit
+ *                   the 23-character address field, so that the media
+ *                   connections and the remote calls reach the same
+ *                   recorder; a host name is resolved first and so always
+ *                   fits.
  * @param port       TCP port of the recorder's media service, above 0; the
  *                   low 16 bits are used.
  * @param user       User name, at most 32 characters; null sends an empty one.
@@ -411,8 +415,9 @@ ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
  *         @p result gives null and writes nothing.
  *
  * @par Codes in *result when null is returned
- * - ERR_INVALID_ARG: @p host null or empty, @p port not above 0, or @p user
- *   or @p password longer than 32 characters.
+ * - ERR_INVALID_ARG: @p host null or empty, a dotted @p host longer than
+ *   23 characters (nothing is sent), @p port not above 0, or @p user or
+ *   @p password longer than 32 characters.
  * - ERR_BAD_ADDRESS, ERR_RESOLVE: as ZU_DVR_NET_GetHostByName.
  * - ERR_CONNECT_PROBE: the identification connection cannot be made.
  * - ERR_SEND: a request cannot be sent.
@@ -1134,12 +1139,18 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  * Index and value words are the recorder's to interpret and are passed on
  * unchecked.  In the get shapes the count travels both ways: set it to the
  * number of entries the array can hold; the call writes at most that many
- * and sets it to the number the recorder returned (a reply without entries
- * leaves the array and the count as they were).  Special cases:
+ * and sets it to the number the recorder returned, which may be larger:
+ * only min(count, room) entries were written, and a second call with room
+ * for that many gets them all.  A reply without entries leaves the array
+ * and the count as they were; a negative count from the recorder is a
+ * broken reply (ERR_MCTP_MISMATCH, the count stays as it was).  Special
+ * cases:
  * - ZU_SRDK_MEDIA_GetStreamEncryptAttr asks for at most 16 entries and
- *   refuses a negative count; array and count are written after success only.
+ *   refuses a negative count; array and count are written after success
+ *   only, the count cut to the entries written.
  * - ZU_SRDK_MEDIA_GetVideoAttr always asks for 16 entries, whatever the
- *   count: its array must hold 16 (1,152 bytes); written after success only.
+ *   count: its array must hold 16 (1,152 bytes); written after success
+ *   only, the count cut to the entries written.
  * - ZU_SRDK_SYS_USERMNG_GetAuthorityList sends nothing, not even the count,
  *   and receives up to count entries of 128 bytes.
  * - The port gets are record gets of a 16-bit port.
@@ -1153,7 +1164,7 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  *   result blocks hold what the reply carried.
  * - ERR_MCTP_NOT_FOUND: the recorder does not offer the function.
  * - ERR_MCTP_MISMATCH: the reply carried results, but not as many blocks as
- *   the shape receives.
+ *   the shape receives, or a negative count.
  * - Other codes: the exchange failed (the ERR_VSCP_, ERR_HDP_, ERR_SOCK_
  *   and ERR_MCTP_ codes, -1 for a connection that cannot be made), or the
  *   reply's status number when it was neither a success nor "not found".
@@ -1180,14 +1191,17 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  * functions answer it with ERR_NO_CONTROL_SOCKET.
  *
  * @param address  Dotted IPv4 address of the recorder (no host name is
- *                 resolved).  Any other text, or null, still gives a handle
- *                 whose every call then fails to connect.
+ *                 resolved), at most 23 characters (the address field of
+ *                 the device's connections).  Any other text of that length,
+ *                 or null, still gives a handle whose every call then fails
+ *                 to connect.
  * @param port     TCP port of the recorder's remote-call service (8000 on
  *                 the served recorders); the low 16 bits are used.
  * @param user     User name, cut to 127 characters; null is empty.
  * @param password Password, cut to 127 characters; null is empty.
  * @param reserved Not used.
- * @return The handle, or null when the device cannot be made (no memory).
+ * @return The handle, or null when the device cannot be made (no memory)
+ *         or @p address is longer than 23 characters.
  *
  * @par Blocking  No.
  * @par Threads   Any thread.
