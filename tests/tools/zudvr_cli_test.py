@@ -8,6 +8,7 @@ round-trip.
 
 Under an emulator (Wine) the cases that need POSIX signals or a terminal
 are skipped."""
+import concurrent.futures
 import json
 import os
 import pty
@@ -35,6 +36,13 @@ def free_port():
         return s.getsockname()[1]
 
 
+def run_all(calls):
+    """run() for each (args, keyword arguments), side by side: a process start
+    under an emulator is slow."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        return list(pool.map(lambda call: run(call[0], **call[1]), calls))
+
+
 def run(args, password=None, stdin=None, env_extra=None, timeout=TIMEOUT):
     """(exit code, stdout bytes, stderr text) of one zudvr run."""
     env = dict(os.environ)
@@ -44,7 +52,8 @@ def run(args, password=None, stdin=None, env_extra=None, timeout=TIMEOUT):
     env.update(env_extra or {})
     p = subprocess.run(EMULATOR + [ZUDVR] + args, input=stdin, stdin=None if stdin is not None else subprocess.DEVNULL,
                        capture_output=True, env=env, cwd=WORKDIR, timeout=timeout)
-    return p.returncode, p.stdout, p.stderr.decode(errors="replace")
+    # Text written on Windows ends its lines with CR LF.
+    return p.returncode, p.stdout.replace(b"\r\n", b"\n"), p.stderr.decode(errors="replace").replace("\r\n", "\n")
 
 
 class Sim:
@@ -103,10 +112,10 @@ def commands():
     def subcommands(path):
         rc, out, _ = run(path + ["--help"])
         text = out.decode()
-        if "Subcommands:" not in text:
+        if rc != 0 or "Subcommands:" not in text:
             return []
-        block = text.split("Subcommands:", 1)[1].split("\n\n", 1)[0]
-        return [line.split()[0] for line in block.splitlines() if line.startswith("  ") and line.split()]
+        block = text.split("\nSubcommands:\n", 1)[1].split("\n\n", 1)[0]
+        return re.findall(r"(?m)^  ([a-z][a-z0-9-]*)(?: |$)", block)
     found, queue = [], [[]]
     while queue:
         path = queue.pop(0)
@@ -120,17 +129,18 @@ class Help(unittest.TestCase):
     def test_every_command_has_help_and_version(self):
         rc, out, err = run(["--help"])
         self.assertEqual(rc, 0)
-        self.assertIn("Exit codes:", out.decode())
+        self.assertIn("Exit status:", out.decode())
         cmds = commands()
         self.assertIn(["config", "get"], cmds)
-        for path in [[]] + cmds:
+        paths = [[]] + cmds
+        helps = run_all([(p + ["--help"], {}) for p in paths])
+        versions = run_all([(p + ["--version"], {}) for p in paths])
+        for path, (rc, out, err), (vrc, vout, verr) in zip(paths, helps, versions):
             with self.subTest(command=" ".join(path)):
-                rc, out, err = run(path + ["--help"])
                 self.assertEqual((rc, err), (0, ""))
                 self.assertIn("Usage: zudvr " + " ".join(path), out.decode())
-                rc, out, err = run(path + ["--version"])
-                self.assertEqual((rc, err), (0, ""))
-                self.assertRegex(out.decode(), r"^zudvr \d+\.\d+\.\d+\.\d+ \(library ")
+                self.assertEqual((vrc, verr), (0, ""))
+                self.assertRegex(vout.decode(), r"^zudvr \d+\.\d+\.\d+\.\d+ \(library ")
 
     def test_config_help_says_no_credentials_go_on_the_wire(self):
         for path in (["config"], ["config", "get"], ["config", "set"]):
@@ -159,9 +169,9 @@ class ExitCodes(unittest.TestCase):
             ("recorder of another type", ["open"] + foreign.media(), PASSWORD, 5),
             ("stream lost", ["live", "--channel", "0", "--seconds", "20"] + dropping.media(), PASSWORD, 6),
         ]
-        for name, args, password, code in cases:
+        outcomes = run_all([(args, {"password": password}) for _, args, password, _ in cases])
+        for (name, args, password, code), (rc, out, err) in zip(cases, outcomes):
             with self.subTest(name):
-                rc, out, err = run(args, password=password)
                 self.assertEqual(rc, code, err)
                 self.assertRegex(err, r"\S")
                 self.assertNotIn(PASSWORD, err + out.decode(errors="replace"))
@@ -185,9 +195,10 @@ class Passwords(unittest.TestCase):
             ("empty environment, then standard input", [], "", (PASSWORD + "\n").encode(), 0),
             ("explicit empty password is sent", ["--password", ""], PASSWORD, None, 4),
         ]
-        for name, extra, env_password, stdin, code in cases:
+        outcomes = run_all([(["open"] + sim.media() + extra, {"password": env_password, "stdin": stdin})
+                            for _, extra, env_password, stdin, _ in cases])
+        for (name, extra, env_password, stdin, code), (rc, out, err) in zip(cases, outcomes):
             with self.subTest(name):
-                rc, out, err = run(["open"] + sim.media() + extra, password=env_password, stdin=stdin)
                 self.assertEqual(rc, code, err)
                 self.assertNotIn(PASSWORD, err + out.decode())
 
@@ -353,6 +364,51 @@ class Live(unittest.TestCase):
         self.assertRegex(seen.decode(), r"\rch1 [\d.]+ [KM]?i?B [\d.]+ [KM]?i?B/s  ch2 ")
         self.assertNotIn(b"\r", out)
 
+
+
+COMPLETION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zudvr", "zudvr.bash")
+
+
+@unittest.skipIf(EMULATOR, "bash completion is for the tool of this system")
+class Completion(unittest.TestCase):
+    def complete(self, *words):
+        script = ('source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zudvr; '
+                  'printf "%s\\n" "${COMPREPLY[@]}"')
+        p = subprocess.run(["bash", "-c", script, "bash", COMPLETION, ZUDVR] + list(words), capture_output=True,
+                           text=True, timeout=TIMEOUT)
+        self.assertEqual(p.stderr, "")
+        return [w for w in p.stdout.split("\n") if w]
+
+    def test_commands_options_and_values(self):
+        cases = [
+            (("",), {"open", "live", "config", "version"}, set()),
+            (("config", ""), {"list", "get", "set"}, {"open"}),
+            (("open", "--h"), {"--host", "--help"}, {"--port"}),
+            (("live", "--channel", ""), {str(n) for n in range(17)}, set()),
+            (("live", "--channel", "1", "--s"), {"--seconds"}, {"--sim"}),
+            (("config", "get", "ZU_SRDK_NET_GetE"), {"ZU_SRDK_NET_GetEmailAttr"}, set()),
+            (("config", "set", "--host", "h", "ZU_SRDK_NET_"), {"ZU_SRDK_NET_SetEmailAttr"},
+             {"ZU_SRDK_NET_GetEmailAttr"}),
+            (("config", "get", "ZU_SRDK_NET_GetEmailAttr", "--o"), {"--out"}, set()),
+        ]
+        for words, present, absent in cases:
+            with self.subTest(" ".join(words)):
+                got = set(self.complete(*words))
+                self.assertLessEqual(present, got)
+                self.assertFalse(absent & got)
+
+
+@unittest.skipUnless(os.environ.get("ZUDVR_MAN_DIR"), "no manual pages in this build")
+class ManPage(unittest.TestCase):
+    def test_every_command_and_the_exit_status_are_in_the_manual(self):
+        with open(os.path.join(os.environ["ZUDVR_MAN_DIR"], "zudvr.1")) as f:
+            page = f.read()
+        for path in commands():
+            self.assertIn('.SS "zudvr %s"' % " ".join(path), page)
+        for part in ("Exit status", "lost stream", ".SH ENVIRONMENT", "ZUDVR_PASSWORD", "no credentials"):
+            self.assertIn(part, page)
+        with open(os.path.join(os.environ["ZUDVR_MAN_DIR"], "zudvr-sim.1")) as f:
+            self.assertIn(".SH NAME", f.read())
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

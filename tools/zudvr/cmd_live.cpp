@@ -5,7 +5,6 @@
 #include "command.h"
 #include "connection.h"
 #include "exit_codes.h"
-#include "json_writer.h"
 #include "live_session.h"
 #include "open_device.h"
 #include "output.h"
@@ -60,11 +59,11 @@ int RunLive(const LiveOptions& o) {
 Runner SetupLive(CLI::App& command) {
     command.description(
         "streams channels live, into files or to standard output, and prints bytes and rate per channel");
-    command.footer(
-        "Channel N goes to NAME.chN, for one channel as for several.  On a terminal a status line shows bytes and "
-        "rate per channel.  Ctrl-C stops the streams cleanly and prints the summary.");
     auto o = std::make_shared<LiveOptions>();
-    AddConnectionOptions(command, &o->connection, 0);
+    AddConnectionOptions(command, &o->connection, 0, true,
+                         "Channel N goes to NAME.chN, for one channel as for several.  On a terminal a status line "
+                         "shows bytes and rate per channel.  Ctrl-C stops the streams cleanly and prints the "
+                         "summary.");
     command.add_option("--channel", o->channels, "a channel to stream (0 to 16); give it again for more")
         ->required()
         ->check(CLI::Range(0, CHANNEL_SLOTS - 1));
