@@ -7,8 +7,9 @@ for p in cmake ninja-build g++ libgtest-dev googletest libcli11-dev python3 ipro
   have "$p" || need+=("$p")
 done
 # The SDK's own checks: pkg-config for the installed tree, pytest for the
-# Python package, Mono for the C# declarations, help2man for the manual pages.
-for p in pkg-config python3-pytest mono-mcs mono-runtime help2man; do
+# Python package, Mono for the C# declarations, Google Benchmark, help2man
+# for the manual pages.
+for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev help2man; do
   have "$p" || need+=("$p")
 done
 if [ "${ZU_WITH_WIN32:-1}" = 1 ]; then

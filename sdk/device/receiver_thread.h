@@ -95,9 +95,9 @@ public:
     // Only while no thread is held.
     void SetOwner(const void* owner) { owner_ = owner; }
     bool Held() const { return held_.load(); }
-    // True when no thread is held or its routine has returned.  Not on the
-    // receiver's own thread.
-    bool Ended() const { return !held_.load() || thread_.Ended(); }
+    // True when no thread is held or its routine has returned (false on the
+    // receiver's own thread).
+    bool Ended() const;
 
     // For the body.
     bool StopAsked() const { return quit_.load(); }

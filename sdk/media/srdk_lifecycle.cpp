@@ -2,7 +2,7 @@
 // is made and nothing is sent; the device serves the ZU_SRDK_ functions.
 #include <new>
 
-#include "sdk/api/device_lifecycle.h"
+#include "sdk/media/device_lifecycle.h"
 #include "sdk/media/cdevice26.h"
 #include "sdk/srdk/remote_config.h"
 

@@ -1,4 +1,4 @@
-#include "sdk/api/host_classify.h"
+#include "sdk/common/host_classify.h"
 
 #include <cstring>
 #include <new>

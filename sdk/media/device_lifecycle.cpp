@@ -1,21 +1,19 @@
-#include "sdk/api/device_lifecycle.h"
+#include "sdk/media/device_lifecycle.h"
 
-#include <cstring>
 #include <new>
 
 #include "platform/net.h"
-#include "sdk/api/host_classify.h"
+#include "sdk/common/host_name.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
-#include "sdk/media/cdevice26.h"
 #include "sdk/device/probe_device.h"
+#include "sdk/media/cdevice26.h"
 #include "sdk/srdk/remote_config.h"
 
 namespace zu {
 
 namespace {
 constexpr std::size_t kAddressBufferSize = 260;
-constexpr std::size_t kHostOutputSize = 65;
 constexpr unsigned kServedTypeByte = 150;
 
 // The answers with which the recorder accepts a user.
@@ -39,32 +37,47 @@ void DisconnectProbe(ProbeDevice* probe) {
     probe->setDisConnect();
     delete probe;
 }
-}  // namespace
 
-ZuResult GetHostByName(const char* host, char* out) {
-    if (!host || !out) return ERR_INVALID_ARG;
-    switch (ClassifyHost(host)) {
-    case kHostName: {
-        // The resolver needs WinSock, and an application may ask before any open.
-        plat::NetStartup();
-        std::uint32_t addr = 0;
-        if (!plat::ResolveFirstIPv4(host, &addr)) return ERR_RESOLVE;
-        char dotted[16];
-        plat::FormatIPv4(addr, dotted);
-        std::memcpy(out, dotted, std::strlen(dotted) + 1);
-        return 0;
-    }
-    case kHostDotted: {
-        // A dotted address passes the 64-character length test, so it fits.
-        std::size_t n = std::strlen(host);
-        if (n >= kHostOutputSize) return ERR_BAD_ADDRESS;
-        std::memcpy(out, host, n + 1);
-        return 0;
-    }
-    default:
-        return ERR_BAD_ADDRESS;
-    }
+// Asks the recorder what it is; 0 with *info set, else the step's code.
+ZuResult Identify(ProbeDevice& probe, const char* address, std::int32_t port, const char* user,
+                  const char* password, std::uint32_t* info) {
+    ZuResult r = probe.SetAddress(address, port, user, password);
+    if (r != 0) return r;
+    return probe.Identify(info);
 }
+
+// A device of the served family, addressed and typed, its remote side
+// prepared; null with *result set when it cannot be had.
+CDevice26* MakeDevice(const char* address, std::int32_t port, const char* user, const char* password,
+                      std::int32_t deviceType, std::int32_t subType, std::int32_t* result) {
+    auto* device = new (std::nothrow) CDevice26();
+    if (device && !device->Valid()) {
+        delete device;
+        device = nullptr;
+    }
+    if (!device) {
+        *result = ERR_NO_RESOURCES;
+        return nullptr;
+    }
+    device->SetAddress(address, port, user, password);  // its answer is not used
+    if (!device->ControlSocket()) {
+        *result = ERR_NO_RESOURCES;
+        Destroy(device);
+        return nullptr;
+    }
+    device->ControlSocket()->SetType(deviceType, subType);
+    srdk::PrepareRemoteConfig(*device, address, srdk::kMctpPort, user, password);
+    return device;
+}
+
+// The recorder's answer to the check; the device is kept only when it accepts.
+CDevice26* CheckUser(CDevice26* device, const char* user, const char* password, std::int32_t* result) {
+    *result = device->CheckAdminPwd(user, password, 0);
+    if (Accepted(*result)) return device;
+    Destroy(device);
+    return nullptr;
+}
+}  // namespace
 
 DeviceHandle OpenDevice(const char* host, std::int32_t port, const char* user, const char* password,
                         std::int32_t* deviceType, std::int32_t* subType, std::int32_t* result) {
@@ -75,27 +88,17 @@ DeviceHandle OpenDevice(const char* host, std::int32_t port, const char* user, c
     }
     plat::NetStartup();
     char address[kAddressBufferSize] = {};
-    ZuResult r = GetHostByName(host, address);
-    if (r != 0) {
-        *result = r;
-        return nullptr;
-    }
+    *result = GetHostByName(host, address);
+    if (*result != 0) return nullptr;
 
     ProbeDevice* probe = new (std::nothrow) ProbeDevice();
     if (!probe) {
         *result = ERR_NO_RESOURCES;
         return nullptr;
     }
-    r = probe->SetAddress(address, port, user, password);
-    *result = r;
-    if (r != 0) {
-        DisconnectProbe(probe);
-        return nullptr;
-    }
     std::uint32_t info = 0;
-    r = probe->Identify(&info);
-    *result = r;
-    if (r != 0) {
+    *result = Identify(*probe, address, port, user, password, &info);
+    if (*result != 0) {
         DisconnectProbe(probe);
         return nullptr;
     }
@@ -105,37 +108,13 @@ DeviceHandle OpenDevice(const char* host, std::int32_t port, const char* user, c
 
     CDevice26* device = nullptr;
     if (typeByte != kServedTypeByte) {
-        *result = ERR_UNSUPPORTED_DEVICE;
+        *result = ERR_UNSUPPORTED_DEVICE;  // type and sub-type are not written
     } else {
         *deviceType = DEVICE_TYPE_RECORDER;
         for (const SubTypeEntry& e : kSubTypes)
             if (e.byte == subTypeByte) *subType = e.code;
-
-        device = new (std::nothrow) CDevice26();
-        if (device && !device->Valid()) {
-            delete device;
-            device = nullptr;
-        }
-        if (!device) {
-            *result = ERR_NO_RESOURCES;
-        } else {
-            device->SetAddress(address, port, user, password);
-            if (!device->ControlSocket()) {
-                *result = ERR_NO_RESOURCES;
-                Destroy(device);
-                device = nullptr;
-            }
-        }
-        if (device) {
-            device->ControlSocket()->SetType(*deviceType, *subType);
-            srdk::PrepareRemoteConfig(*device, address, srdk::kMctpPort, user, password);
-            r = device->CheckAdminPwd(user, password, 0);
-            *result = r;
-            if (!Accepted(r)) {
-                Destroy(device);
-                device = nullptr;
-            }
-        }
+        device = MakeDevice(address, port, user, password, *deviceType, *subType, result);
+        if (device) device = CheckUser(device, user, password, result);
     }
     DisconnectProbe(probe);
     return device ? static_cast<DeviceHandle>(static_cast<DeviceBase*>(device)) : nullptr;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ZuDvrNet.h"
-#include "sdk/api/host_classify.h"
+#include "sdk/common/host_classify.h"
 
 using namespace zu;
 
