@@ -38,11 +38,10 @@ int RunLive(const LiveOptions& o) {
         Complain("--out - carries the stream on standard output; --json cannot share it");
         return kExitUsage;
     }
-    Endpoint e;
-    if (int code = PrepareEndpoint(o.connection, &e)) return code;
+    Opened opened;
+    if (int code = OpenFromConnection(o.connection, &opened)) return code;
+    // From here an interrupt ends the streams, and the summary is printed.
     plat::CatchInterrupts();
-    Opened opened = OpenDevice(e.address, o.connection.port, o.connection.user, e.password);
-    if (!opened.device) return opened.exitCode;
     if (!o.json) PrintOpened(o.out == "-" ? stderr : Results(), opened);
     LiveRequest request;
     request.channels = o.channels;

@@ -22,10 +22,8 @@ Runner SetupOpen(CLI::App& command) {
     AddConnectionOptions(command, &o->connection, 0);
     command.add_flag("--json", o->json, "prints the outcome as one JSON object");
     return [o] {
-        Endpoint e;
-        if (int code = PrepareEndpoint(o->connection, &e)) return code;
-        Opened opened = OpenDevice(e.address, o->connection.port, o->connection.user, e.password);
-        if (!opened.device) return opened.exitCode;
+        Opened opened;
+        if (int code = OpenFromConnection(o->connection, &opened)) return code;
         if (o->json) {
             JsonWriter json(Results());
             json.BeginObject();

@@ -1,5 +1,6 @@
 #include "open_device.h"
 
+#include "connection.h"
 #include "exit_codes.h"
 #include "json_writer.h"
 #include "output.h"
@@ -25,6 +26,13 @@ Opened OpenDevice(const std::string& address, int port, const std::string& user,
         o.exitCode = ExitForResult(o.result);
     }
     return o;
+}
+
+int OpenFromConnection(const Connection& connection, Opened* opened) {
+    Endpoint e;
+    if (int code = PrepareEndpoint(connection, &e)) return code;
+    *opened = OpenDevice(e.address, connection.port, connection.user, e.password);
+    return opened->device ? kExitOk : opened->exitCode;
 }
 
 void PrintOpened(std::FILE* out, const Opened& o) {
