@@ -62,6 +62,16 @@ TEST_F(DeviceDownload, FileArrivesByteExactThenTheFinalBlock) {
     EXPECT_TRUE(sim.Malformed().empty());
 }
 
+TEST_F(DeviceDownload, HeadInPiecesIsReadWhole) {
+    sim::DownloadScript script;
+    script.headInPieces = true;
+    recordings.ScriptDownload(script);
+    ASSERT_EQ(0, Start());
+    ASSERT_TRUE(log.WaitForEnd());
+    EXPECT_EQ(sim::RecordCatalogue::ContentDigest(file.name, file.size), DigestOf(log.Bytes()));
+    ExpectDataThenOneEnd();
+}
+
 TEST_F(DeviceDownload, EndsAfterFourEmptyReadsOnceTheRecorderCloses) {
     sim::DownloadScript script;
     script.sendBytes = 300;
