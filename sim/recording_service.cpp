@@ -25,7 +25,6 @@ constexpr std::int32_t kNoSuchFile = 404;
 constexpr std::uint32_t kRecordBytesPerSecond = 100;
 constexpr std::uint32_t kMaxRecordData = 1u << 24;
 constexpr std::size_t kChunk = 8192;
-constexpr std::uint32_t kPieceGapMs = 20;
 
 void PutLE32(unsigned char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -138,7 +137,7 @@ bool RecordingService::SendAnswer(RecorderSim& s, Connection& c, const AnswerFau
     std::size_t at = 0;
     if (f.headInPieces)
         for (; at < answer.size(); ++at)
-            if (!c.WriteAll(&answer[at], 1) || !Nap(s, kPieceGapMs)) return false;
+            if (!c.WriteAll(&answer[at], 1) || !Nap(s, f.pieceGapMs)) return false;
     return c.WriteAll(answer.data() + at, answer.size() - at);
 }
 

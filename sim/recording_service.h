@@ -23,6 +23,7 @@ struct AnswerFault {
     bool silent = false;              // read the request, never answer, keep the connection
     bool closeAtOnce = false;         // read the request and close without answering
     bool headInPieces = false;        // the answer's head goes out a byte at a time, with pauses
+    std::uint32_t pieceGapMs = 20;    // the pause between those bytes
 };
 
 struct SearchScript : AnswerFault {

@@ -118,6 +118,20 @@ TEST_F(DeviceDownload, AnswerLongerThanTheBlockIsAReceiveFailure) {
     EXPECT_EQ(file.size, log.Bytes().size());
 }
 
+// Takes the 20 s the answer may take as a whole.
+TEST_F(DeviceDownload, TricklingAnswerIsGivenUpAtItsBound) {
+    sim::DownloadScript script;
+    script.packSize = 500;
+    script.headInPieces = true;
+    script.pieceGapMs = 100;  // 500 bytes in 50 s, each byte well within the 5 s read wait
+    recordings.ScriptDownload(script);
+    const std::uint32_t start = plat::TickMs();
+    EXPECT_EQ(ERR_RECEIVE, Start());
+    const std::uint32_t took = plat::TickMs() - start;
+    EXPECT_GE(took, 19500u);
+    EXPECT_LT(took, 26000u);
+}
+
 TEST_F(DeviceDownload, ArgumentChecksSendNothing) {
     const std::string name127(127, 'n'), name128(128, 'n');
     struct Case {
