@@ -45,6 +45,10 @@ bool Thread::Start(ThreadRoutine routine, void* context) {
     return true;
 }
 
+// Unloading a shared object here runs its destructors without holding back
+// the exit of other threads: a plain join does.
+bool Thread::StartForUnload(ThreadRoutine routine, void* context) { return Start(routine, context); }
+
 bool Thread::Held() const { return impl_->held; }
 
 bool Thread::Ended() const { return !impl_->held || impl_->done.Wait(0); }
@@ -57,6 +61,8 @@ void Thread::Join() {
     impl_->held = false;
     impl_->id.store(0);
 }
+
+void Thread::JoinAtUnload() { Join(); }
 
 std::uint32_t Thread::Id() const { return impl_->held ? impl_->id.load() : 0; }
 
