@@ -10,7 +10,7 @@ runs=${RUNS:-20000}
 seconds=${SECONDS_EACH:-0}
 
 cmake --preset linux-fuzz >/dev/null
-cmake --build build/linux-fuzz -j "$(nproc)" --target hdp_parser_fuzz msg_parse_fuzz reply_fuzz
+cmake --build build/linux-fuzz -j "$(nproc)" --target hdp_parser_fuzz msg_parse_fuzz reply_fuzz lan_datagram_fuzz
 
 run() {
   local harness=$1 seeds=$2 max_len=$3
@@ -27,3 +27,4 @@ run() {
 run hdp_parser_fuzz hdp 8192
 run msg_parse_fuzz msg 4096
 run reply_fuzz reply 16384
+run lan_datagram_fuzz lan 65536
