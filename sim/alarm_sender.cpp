@@ -1,5 +1,6 @@
 #include "sim/alarm_sender.h"
 
+#include "sim/lan_source.h"
 #include "sim/loopback.h"
 
 namespace sim {
@@ -20,6 +21,8 @@ AlarmSender::AlarmSender(const std::string& from) {
 AlarmSender::~AlarmSender() {
     if (socket_ != plat::kInvalidSocket) plat::CloseSocket(socket_);
 }
+
+std::string AlarmSender::SeenFrom(bool throughGroup) const { return SourceSeenFor(socket_, throughGroup); }
 
 bool AlarmSender::ToGroup(const Datagram& alarm, std::uint16_t port) { return ToHost(kLanGroup, alarm, port); }
 

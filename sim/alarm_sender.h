@@ -19,6 +19,8 @@ public:
     AlarmSender& operator=(const AlarmSender&) = delete;
     bool Valid() const { return socket_ != plat::kInvalidSocket; }
     const std::string& Address() const { return address_; }
+    // The sender's address as receivers on this host see it (see lan_source.h).
+    std::string SeenFrom(bool throughGroup) const;
 
     bool ToGroup(const Datagram& alarm, std::uint16_t port = kAlarmPort);
     bool ToHost(const std::string& host, const Datagram& alarm, std::uint16_t port = kAlarmPort);

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "sim/lan_source.h"
 #include "sim/loopback.h"
 
 namespace sim {
@@ -63,6 +64,8 @@ std::uint16_t LanResponder::ProbePort() const {
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
+std::string LanResponder::SeenFrom() const { return SourceSeenFor(answer_, false); }
+
 void LanResponder::SetAnswer(const Datagram& answer) {
     std::lock_guard<std::mutex> g(m_);
     reply_ = answer;
@@ -107,8 +110,10 @@ void LanResponder::Run() {
         if (woke != plat::SocketWaiter::Woke::Socket) continue;
         plat::SockAddrV4 prober{};
         bool truncated = false;
-        long got = plat::RecvFrom(hear_, buffer.data(), buffer.size(), &prober, &truncated);
-        if (got < 0) continue;
+        long got = 0;
+        if (plat::SocketWaiter::Receive(hear_, buffer.data(), buffer.size(), &prober, &got, &truncated) !=
+            plat::SocketWaiter::Received::Datagram)
+            continue;
         {
             std::lock_guard<std::mutex> g(m_);
             probes_.emplace_back(buffer.begin(), buffer.begin() + got);

@@ -33,6 +33,8 @@ public:
     void Stop();
     const std::string& Address() const { return address_; }
     std::uint16_t ProbePort() const;  // the one given, or the one taken for 0
+    // The answers' source as receivers on this host see it (see lan_source.h).
+    std::string SeenFrom() const;
 
     void SetAnswer(const Datagram& answer);  // MarkedDatagram(128) until set
     void SetSilent(bool silent);             // hears probes, answers none

@@ -136,10 +136,12 @@ void LanListener::Loop() {
         // A wait that fails would fail again at once.
         if (woke != plat::SocketWaiter::Woke::Socket) break;
         std::memset(buffer, 0, sizeof buffer);
-        std::memset(&from, 0, sizeof from);
+        long got = 0;
         bool truncated = false;
-        long got = plat::RecvFrom(s, buffer, sizeof buffer, &from, &truncated);
-        if (got < 0) {
+        plat::SocketWaiter::Received r =
+            plat::SocketWaiter::Receive(s, buffer, sizeof buffer, &from, &got, &truncated);
+        if (r == plat::SocketWaiter::Received::Nothing) continue;
+        if (r == plat::SocketWaiter::Received::Failed) {
             Trace("Search Server Recv Error %d \n", plat::LastError());
             break;
         }

@@ -82,7 +82,7 @@ TEST(LanExports, EachSearchCallProbesTheGroupAndLaterAnswersGoToTheLatestWindow)
     EXPECT_EQ(1u, first.Seen().size());
     EXPECT_EQ(kMessage, first.Seen()[0].message);
     EXPECT_EQ(kOtherMessage, second.Seen()[0].message);
-    EXPECT_EQ(responder.Address(), TextAt8(second.Seen()[0]));
+    EXPECT_EQ(responder.SeenFrom(), TextAt8(second.Seen()[0]));
     EXPECT_EQ(0, std::memcmp(second.Seen()[0].buffer.data() + 300, std::string(724, '\0').data(), 724));
     // The windows go away: nothing more may reach them.
     responder.SetSilent(true);
@@ -102,7 +102,7 @@ TEST(LanExports, AlarmsReachTheWindowStraightAndThroughTheGroup) {
     ASSERT_TRUE(second.WaitFor(1));
     EXPECT_EQ(1u, first.Seen().size());
     EXPECT_EQ(kOtherMessage, second.Seen()[0].message);
-    EXPECT_EQ(sender.Address(), TextAt8(second.Seen()[0]));
+    EXPECT_EQ(sender.SeenFrom(true), TextAt8(second.Seen()[0]));
     EXPECT_EQ(ZU_OK, ZU_DVR_NET_SetAlarmMsg(nullptr, 0));
 }
 

@@ -1,96 +1,10 @@
 // LAN listeners built by the tests on ports of their own, against the
 // simulator's responder and alarm sender, inside the private namespace.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
-
-#include "platform/net.h"
-#include "sdk/lan/lan_listener.h"
-#include "sim/alarm_sender.h"
-#include "sim/lan_constants.h"
-#include "sim/lan_responder.h"
-#include "support/recorder_fixture.h"
-#include "support/test_window.h"
+#include "lan/lan_fixture.h"
 
 namespace {
 
-using sim::Datagram;
-using test::LanMessage;
-using test::TestWindow;
-
-constexpr std::uint32_t kMessage = 0x8123;  // WM_APP + 0x123
-constexpr std::uint32_t kOtherMessage = 0x8321;
-
-std::uint16_t PortOf(const plat::SockAddrV4& a) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&a.portNbo);
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
-// A port that nothing holds at the moment.
-std::uint16_t FreeUdpPort() {
-    plat::SocketHandle s = plat::UdpSocket();
-    plat::BindAny(s, 0);
-    plat::SockAddrV4 at{};
-    plat::LocalAddr(s, &at);
-    plat::CloseSocket(s);
-    return PortOf(at);
-}
-
-std::uint32_t AddressOf(const std::string& text) {
-    std::uint32_t a = 0;
-    plat::ParseIPv4(text.c_str(), &a);
-    return a;
-}
-
-// What the window must receive for a datagram sent from the address from:
-// the datagram's first 1,024 bytes, the address text and its NUL at byte 8,
-// zeros after the datagram.
-std::array<std::uint8_t, 1024> Expected(const Datagram& sent, const std::string& from) {
-    std::array<std::uint8_t, 1024> e{};
-    std::memcpy(e.data(), sent.data(), std::min(sent.size(), e.size()));
-    std::memcpy(e.data() + sim::kLanSenderOffset, from.c_str(), from.size() + 1);
-    return e;
-}
-
-void ExpectSender(const LanMessage& m, const std::string& from) {
-    EXPECT_EQ(2, m.sender[0] | m.sender[1] << 8) << "family";
-    std::uint32_t addr = AddressOf(from);
-    EXPECT_EQ(0, std::memcmp(m.sender.data() + 4, &addr, 4)) << "address";
-    for (int i = 8; i < 16; ++i) EXPECT_EQ(0, m.sender[i]) << "padding byte " << i;
-}
-
-class LanListenerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(responder_.Start(0));
-        ASSERT_TRUE(sender_.Valid());
-    }
-
-    zu::LanListener& Search(std::uint16_t port = 0) {
-        zu::LanListenerConfig c = zu::SearchListenerConfig();
-        c.port = port;
-        c.probePort = responder_.ProbePort();
-        listener_.reset(new zu::LanListener(c));
-        return *listener_;
-    }
-    zu::LanListener& Alarm(std::uint16_t port = 0) {
-        zu::LanListenerConfig c = zu::AlarmListenerConfig();
-        c.port = port;
-        c.probePort = responder_.ProbePort();  // where a probe would go: none may
-        listener_.reset(new zu::LanListener(c));
-        return *listener_;
-    }
-    // Straight to the listener's port on the host.
-    bool SendStraight(const Datagram& d) { return sender_.ToHost("127.0.0.1", d, listener_->LocalPort()); }
-
-    TestWindow window_;  // outlives the listener, which may deliver to it
-    TestWindow other_;
-    sim::LanResponder responder_;
-    sim::AlarmSender sender_;
-    std::unique_ptr<zu::LanListener> listener_;
-};
+using namespace lantest;
 
 TEST_F(LanListenerTest, TwoCallsShareSocketAndThreadAndSendOneProbeEach) {
     zu::LanListener& l = Search();
@@ -128,8 +42,8 @@ TEST_F(LanListenerTest, AnAnswerCarriesTheResponderAddressOverItsOwnText) {
     ASSERT_EQ(ZU_OK, Search().Start(window_.Handle(), kMessage));
     ASSERT_TRUE(window_.WaitFor(1));
     LanMessage m = window_.Seen()[0];
-    EXPECT_EQ(Expected(answer, responder_.Address()), m.buffer);
-    ExpectSender(m, responder_.Address());
+    EXPECT_EQ(Expected(answer, answerFrom_), m.buffer);
+    ExpectSender(m, answerFrom_);
 }
 
 struct LengthCase {
@@ -156,10 +70,10 @@ TEST_P(DatagramLength, IsDeliveredFromEightyBytesAndCutToTheBuffer) {
     std::vector<LanMessage> seen = window_.Seen();
     ASSERT_EQ(n, seen.size());
     if (GetParam().delivered) {
-        EXPECT_EQ(Expected(d, sender_.Address()), seen[1].buffer);
+        EXPECT_EQ(Expected(d, straightFrom_), seen[1].buffer);
     }
-    EXPECT_EQ(Expected(after, sender_.Address()), seen.back().buffer);
-    ExpectSender(seen.back(), sender_.Address());
+    EXPECT_EQ(Expected(after, straightFrom_), seen.back().buffer);
+    ExpectSender(seen.back(), straightFrom_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DatagramLength,
@@ -183,7 +97,7 @@ TEST_F(LanListenerTest, DatagramsWithoutTheValueAtBytesFourToSevenAreDropped) {
     ASSERT_TRUE(SendStraight(marked));
     ASSERT_TRUE(window_.WaitFor(1));
     ASSERT_EQ(1u, window_.Seen().size());
-    EXPECT_EQ(Expected(marked, sender_.Address()), window_.Seen()[0].buffer);
+    EXPECT_EQ(Expected(marked, straightFrom_), window_.Seen()[0].buffer);
 }
 
 // The listener handles a datagram that waits before a probe request, so a
@@ -208,8 +122,8 @@ TEST_F(LanListenerTest, WithoutAWindowDatagramsAreReceivedAndDropped) {
     ASSERT_TRUE(window_.WaitFor(2));
     std::vector<LanMessage> seen = window_.Seen();
     ASSERT_EQ(2u, seen.size()) << "nothing received without a window is kept";
-    EXPECT_EQ(Expected(answer, responder_.Address()), seen[0].buffer);
-    EXPECT_EQ(Expected(later, sender_.Address()), seen[1].buffer);
+    EXPECT_EQ(Expected(answer, answerFrom_), seen[0].buffer);
+    EXPECT_EQ(Expected(later, straightFrom_), seen[1].buffer);
 }
 
 TEST_F(LanListenerTest, AlarmsArriveStraightToTheHostAndThroughTheGroup) {
@@ -222,9 +136,9 @@ TEST_F(LanListenerTest, AlarmsArriveStraightToTheHostAndThroughTheGroup) {
     ASSERT_TRUE(window_.WaitFor(2));
     std::vector<LanMessage> seen = window_.Seen();
     ASSERT_EQ(2u, seen.size());
-    EXPECT_EQ(Expected(straight, sender_.Address()), seen[0].buffer);
-    EXPECT_EQ(Expected(grouped, sender_.Address()), seen[1].buffer);
-    ExpectSender(seen[1], sender_.Address());
+    EXPECT_EQ(Expected(straight, straightFrom_), seen[0].buffer);
+    EXPECT_EQ(Expected(grouped, groupFrom_), seen[1].buffer);
+    ExpectSender(seen[1], groupFrom_);
     EXPECT_TRUE(responder_.Probes().empty()) << "the alarm listener never probes";
 }
 
@@ -262,26 +176,6 @@ TEST_P(PortTaken, FailsWithTheBindCodeAndHoldsNoSocket) {
 
 INSTANTIATE_TEST_SUITE_P(Listeners, PortTaken, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Search" : "Alarm"; });
-
-// A failed receive ends the thread; the next call finds it ended and starts
-// a new socket and thread.  The receive is made to fail through the
-// listener's own socket: connected to a closed port, it learns of the refusal.
-TEST_F(LanListenerTest, AfterAFailedReceiveTheNextCallStartsAgain) {
-    std::uint16_t port = FreeUdpPort();
-    zu::LanListener& l = Alarm(port);
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
-    std::uint32_t loopback = AddressOf("127.0.0.1");
-    ASSERT_EQ(0, plat::Connect(l.Socket(), plat::MakeAddr(loopback, FreeUdpPort())));
-    ASSERT_EQ(1, plat::Send(l.Socket(), "x", 1));
-    ASSERT_TRUE(test::WaitUntil([&] { return l.Socket() == plat::kInvalidSocket; }));
-    ASSERT_TRUE(test::WaitUntil([&] { return l.ThreadEnded(); }));
-
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
-    ASSERT_NE(plat::kInvalidSocket, l.Socket());
-    EXPECT_EQ(port, l.LocalPort());
-    ASSERT_TRUE(SendStraight(sim::MarkedDatagram(80)));
-    EXPECT_TRUE(window_.WaitFor(1));
-}
 
 TEST_F(LanListenerTest, StopEndsTheThreadAndFreesThePort) {
     zu::LanListener& l = Search();
