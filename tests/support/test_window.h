@@ -6,6 +6,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,10 @@ public:
     // Until at least n messages arrived; false after ms.
     bool WaitFor(std::size_t n, std::uint32_t ms = 10000) const;
 
+    // Runs inside the window procedure after each message is recorded,
+    // while the listener waits for the procedure to return.
+    void SetHook(std::function<void()> hook);
+
     // For the platform part: records one message.
     void Record(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
@@ -41,6 +46,7 @@ private:
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     std::vector<LanMessage> seen_;
+    std::function<void()> hook_;
     std::unique_ptr<Impl> impl_;
 };
 

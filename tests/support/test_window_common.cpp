@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "support/test_window.h"
 
@@ -10,9 +11,19 @@ void TestWindow::Record(std::uint32_t message, std::uintptr_t wParam, std::intpt
     m.message = message;
     std::memcpy(m.buffer.data(), reinterpret_cast<const void*>(wParam), m.buffer.size());
     std::memcpy(m.sender.data(), reinterpret_cast<const void*>(lParam), m.sender.size());
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        seen_.push_back(m);
+        hook = hook_;
+        cv_.notify_all();
+    }
+    if (hook) hook();
+}
+
+void TestWindow::SetHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> g(m_);
-    seen_.push_back(m);
-    cv_.notify_all();
+    hook_ = std::move(hook);
 }
 
 std::vector<LanMessage> TestWindow::Seen() const {
