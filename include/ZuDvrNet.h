@@ -8,6 +8,34 @@
 #ifndef ZUDVRNET_H
 #define ZUDVRNET_H
 
+/**
+ * @file ZuDvrNet.h
+ *
+ * Conventions that hold for every function below unless its own comment
+ * says otherwise:
+ *
+ * - Results: 0 is success; ERR_... codes are the library's failures; a
+ *   value the recorder sent (its answer to a request) is passed back as
+ *   it is, whatever its sign.  A check that fails changes no out argument.
+ * - Handles: a DeviceHandle is the application's from the open that
+ *   returned it until the close it passes it to.  The library keeps no
+ *   table of handles: it cannot tell a closed handle from a live one, so
+ *   a handle must not be used, by any thread, once its close has begun.
+ * - Threads: every function runs on the calling thread and may be called
+ *   from any thread.  Callbacks run on threads of the library, named with
+ *   each callback; a callback may call any function of the library except
+ *   the close of its own device (refused with ERR_BUSY).
+ * - Buffers: texts and blocks the application passes in are read during
+ *   the call only, and out buffers are written during the call only; the
+ *   library keeps no pointer to them afterwards.  Data handed to a
+ *   callback is the library's and valid during that call only.
+ * - Time: every connect is bounded by 10 s and every wait for the
+ *   recorder by the limit given with the function; "blocks" names the
+ *   longest each step can take.
+ * - Texts are NUL-terminated 8-bit strings, passed on without any
+ *   conversion of their character set.
+ */
+
 #include <stddef.h>
 #include <stdint.h>
 #include <time.h>
@@ -73,6 +101,8 @@ typedef uintptr_t ZuUserWord;
 #define ERR_NO_LOGOUT                ((ZuResult)0x8002000Au)
 #define ERR_STREAM_NOT_STARTED       ((ZuResult)0x8003001Bu)
 #define ERR_THREAD_START             ((ZuResult)0x80070001u)
+/* A disk format already runs; or a close of a device asked from inside one
+ * of that device's own callbacks (refused, nothing changes). */
 #define ERR_BUSY                     ((ZuResult)0x80F00003u)
 #define ERR_NOT_STARTED              ((ZuResult)0x80F00004u)
 #define ERR_UNSUPPORTED_DEVICE       ((ZuResult)0x80F00008u)
@@ -110,6 +140,75 @@ typedef uintptr_t ZuUserWord;
 /* Returned by the LAN listeners when their port cannot be bound (or, for
  * the alarms, the group not joined). */
 #define ERR_LAN_BIND                 ((ZuResult)0x10000018)
+
+/* The name and a one-line description of a result code of this header, for
+ * messages and logs; no export, so both are available to every caller.
+ * ZuResultName gives NULL for a code this header does not define (an answer
+ * of the recorder passed through, a system error number). */
+static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
+#define ZU_RESULT_(c, t) case c: *text = t; return #c;
+    switch (code) {
+    ZU_RESULT_(ZU_OK, "success")
+    ZU_RESULT_(ERR_INVALID_ARG, "invalid argument: null handle or pointer, empty or long text, value out of range")
+    ZU_RESULT_(ERR_NO_RESOURCES, "memory, an event or a thread could not be obtained")
+    ZU_RESULT_(ERR_NO_CONTROL_SOCKET, "the device has no control connection")
+    ZU_RESULT_(ERR_CONNECT_PROBE, "the identification connection could not be made")
+    ZU_RESULT_(ERR_CONNECT, "the connection to the recorder could not be made")
+    ZU_RESULT_(ERR_SEND, "the request could not be sent")
+    ZU_RESULT_(ERR_BAD_ADDRESS, "the host is neither a dotted address nor a host name")
+    ZU_RESULT_(ERR_RESOLVE, "the host name could not be resolved")
+    ZU_RESULT_(ERR_RECEIVE, "the response was late, cut short, too long or malformed")
+    ZU_RESULT_(ERR_ALREADY_STARTED, "the live stream of that channel is already running")
+    ZU_RESULT_(ERR_FILE_OPEN, "a local file could not be opened")
+    ZU_RESULT_(ERR_NO_LOGOUT, "the device's close-time operation declined")
+    ZU_RESULT_(ERR_STREAM_NOT_STARTED, "the channel has no live stream")
+    ZU_RESULT_(ERR_THREAD_START, "a worker thread could not be started")
+    ZU_RESULT_(ERR_BUSY, "a disk format is already running, or a close was asked from a callback of the device")
+    ZU_RESULT_(ERR_NOT_STARTED, "nothing was started on that channel")
+    ZU_RESULT_(ERR_UNSUPPORTED_DEVICE, "the recorder is of a type this library does not serve")
+    ZU_RESULT_(ERR_NOT_SUPPORTED, "the device does not implement the operation")
+    ZU_RESULT_(ERR_TALK_ACTIVE, "voice talk is already open")
+    ZU_RESULT_(ERR_UPGRADE_BUSY, "an upgrade is running on this device, or could not start")
+    ZU_RESULT_(ERR_MCTP_MISMATCH, "the remote-call reply does not carry the expected results")
+    ZU_RESULT_(ERR_MCTP_INVALID_ARG, "invalid argument or configuration of the remote call")
+    ZU_RESULT_(ERR_MCTP_NOT_READY, "the remote-call client is not initialised")
+    ZU_RESULT_(ERR_MCTP_NO_MEMORY, "the remote-call layer ran out of memory")
+    ZU_RESULT_(ERR_MCTP_ALREADY_INIT, "the remote-call client is already initialised")
+    ZU_RESULT_(ERR_VSCP_NO_MEMORY, "the remote-call transport ran out of memory")
+    ZU_RESULT_(ERR_VSCP_NULL_ARG, "the remote-call transport was given no socket or buffer")
+    ZU_RESULT_(ERR_VSCP_NO_FIELD, "the remote-call message lacks a header field")
+    ZU_RESULT_(ERR_VSCP_RECV_TIMEOUT, "the remote-call reply did not arrive in time")
+    ZU_RESULT_(ERR_VSCP_RECV_FAILED, "the remote-call reply could not be read, or the recorder closed the connection")
+    ZU_RESULT_(ERR_VSCP_HEADER_TOO_LONG, "the remote-call reply header is too long")
+    ZU_RESULT_(ERR_VSCP_HOLD_OVERFLOW, "the remote-call reply overflows the holding buffer")
+    ZU_RESULT_(ERR_VSCP_SOCKET_EXISTS, "the socket is already registered with the transport")
+    ZU_RESULT_(ERR_VSCP_SOCKET_UNKNOWN, "the socket is not registered with the transport")
+    ZU_RESULT_(ERR_VSCP_BAD_START_LINE, "the remote-call message has a malformed start line")
+    ZU_RESULT_(ERR_VSCP_LINE_END, "the remote-call message has no further line")
+    ZU_RESULT_(ERR_VSCP_NO_LINES, "the remote-call message header is empty")
+    ZU_RESULT_(ERR_VSCP_BAD_FIELD, "the remote-call message has a malformed header line")
+    ZU_RESULT_(ERR_VSCP_TEXT_TOO_LONG, "the remote-call request header is too long to send")
+    ZU_RESULT_(ERR_HDP_NO_SEGMENT, "a body field was added before any segment")
+    ZU_RESULT_(ERR_HDP_BAD_BODY, "the remote-call body is malformed")
+    ZU_RESULT_(ERR_HDP_SEGMENT_RANGE, "the body segment number is out of range")
+    ZU_RESULT_(ERR_HDP_SEGMENT_MISSING, "the body segment is missing")
+    ZU_RESULT_(ERR_SOCK_SEND_TIMEOUT, "the remote-call request could not be sent in time")
+    ZU_RESULT_(ERR_SOCK_SEND_FAILED, "the remote-call request could not be sent")
+    ZU_RESULT_(ERR_MCTP_NOT_FOUND, "the recorder does not know the remote function")
+    ZU_RESULT_(ERR_LAN_BIND, "the LAN listener's port could not be bound")
+    default: *text = "not a result code of this library"; return NULL;
+    }
+#undef ZU_RESULT_
+}
+static inline const char* ZuResultName(ZuResult code) {
+    const char* text;
+    return ZuResultLookup_(code, &text);
+}
+static inline const char* ZuResultText(ZuResult code) {
+    const char* text;
+    ZuResultLookup_(code, &text);
+    return text;
+}
 
 /* ---- status codes (wParam of the status messages) ------------------------ */
 #define STATUS_FILE_SIZE             0x20000011u
@@ -197,17 +296,30 @@ typedef struct DownloadBlock {
     unsigned char* data;
 } DownloadBlock;
 
+/**
+ * @brief The recorder's configuration block.
+ *
+ * Read (ZU_DVR_NET_GetAllConfigParaEx): @c size, @c textNumber (the number
+ * the recorder sends as text with it) and @c data are set by the library;
+ * @c data points into the device and stays valid until the next read on that
+ * device or its close (never free it).  Write: @c size bytes at @c data go
+ * out as they lie.
+ */
 typedef struct ConfigBlock {
-    int32_t reserved;
-    int32_t size;
+    int32_t reserved; /* not used */
+    int32_t size;     /* bytes of data */
     int32_t textNumber;
     void* data;
 } ConfigBlock;
 
+/** @brief Talk parameters, the recorder's; words[1] is the start flag, which
+ *         the library sets in its copy (1 to open, 0 to stop). */
 typedef struct TalkParam {
-    int32_t words[6]; /* words[1] is the start flag, always set by the library */
+    int32_t words[6];
 } TalkParam;
 
+/** @brief What the talk callback gets: @c count bytes at @c data; the rest
+ *         is zero.  Valid during the call only. */
 typedef struct TalkAudioBlock {
     uint8_t reserved[400];
     int32_t count;
@@ -224,35 +336,382 @@ typedef void (ZU_STDCALL* RecordDataCallback)(int32_t channel, unsigned char* da
 typedef void (ZU_STDCALL* TalkDataCallback)(ZuUserWord user, TalkAudioBlock* block);
 
 /* ---- ZU_DVR_NET_ family ------------------------------------------------------ */
+/**
+ * @brief The library's version as dotted text ("1.0.0.2" for this release).
+ *
+ * @return A static text of the library, never null: the same pointer on
+ *         every call, valid while the library is loaded.  Never free it.
+ * @par Blocking  No.
+ * @par Threads   Any thread, callbacks included.
+ */
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSDKVersion(void);
+/**
+ * @brief The version of the remote-configuration interface (the ZU_SRDK_
+ *        family) as dotted text, "0.0.1.0".
+ *
+ * @return As ZU_DVR_NET_GetSDKVersion: a static text, never null, never freed.
+ * @par Blocking  No.
+ * @par Threads   Any thread, callbacks included.
+ */
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
 
+/**
+ * @brief Opens a recorder for the media functions and for remote
+ *        configuration.
+ *
+ * Resolves @p host (as ZU_DVR_NET_GetHostByName), asks the recorder what it
+ * is on a short connection of its own, opens only recorders of the served
+ * family, and checks @p user and @p password with the recorder; the device
+ * is kept only when the recorder accepts them (answers 9, 10 or 11).  The
+ * ZU_SRDK_ functions of the handle call port 8000 of the same address,
+ * whatever @p port is.
+ *
+ * @param host       Dotted IPv4 address or host name of the recorder; not
+ *                   null, not empty; 5 to 64 characters (counted after a
+ *                   "scheme//" prefix, if any).
+ * @param port       TCP port of the recorder's media service, above 0; the
+ *                   low 16 bits are used.
+ * @param user       User name, at most 32 characters; null sends an empty one.
+ * @param password   Password, at most 32 characters; null sends an empty one.
+ * @param deviceType Out: DEVICE_TYPE_RECORDER once the recorder has named
+ *                   itself one of the served family; otherwise unchanged.
+ * @param subType    Out: one of the DEVICE_SUBTYPE_ codes once identified;
+ *                   unchanged for a sub-type without a code.
+ * @param result     Out, written on every path: the recorder's answer to the
+ *                   password check on success (9, 10 or 11), otherwise why
+ *                   the open failed (below).
+ * @param reserved   Not used.
+ * @return The device handle, or null.  A null @p deviceType, @p subType or
+ *         @p result gives null and writes nothing.
+ *
+ * @par Codes in *result when null is returned
+ * - ERR_INVALID_ARG: @p host null or empty, @p port not above 0, or @p user
+ *   or @p password longer than 32 characters.
+ * - ERR_BAD_ADDRESS, ERR_RESOLVE: as ZU_DVR_NET_GetHostByName.
+ * - ERR_CONNECT_PROBE: the identification connection cannot be made.
+ * - ERR_SEND: a request cannot be sent.
+ * - ERR_RECEIVE: the identification or the password answer did not arrive,
+ *   was cut short, or did not confirm.
+ * - ERR_UNSUPPORTED_DEVICE: the recorder is of another family.
+ * - ERR_CONNECT: the password check's connection cannot be made.
+ * - ERR_NO_RESOURCES: memory or a connection object cannot be had.
+ * - Any other value, 0 included: the recorder's refusal of the user.
+ *
+ * @par Blocking
+ * The name lookup (as long as the system's resolver takes; none for a
+ * dotted address), then for the identification and for the password check
+ * one connect each (at most 10 s) and waits of at most 5 s for each read of
+ * their answers.
+ * @par Threads
+ * Any thread; opens of different recorders may run in parallel.  The handle
+ * may then be used from any thread.
+ * @par Buffers
+ * The texts are read during the call only.  The handle is the
+ * application's until ZU_DVR_NET_Close_Device (or ZU_SRDK_Close_Device).
+ */
 ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t port,
                                                       const char* user, const char* password,
                                                       int32_t* deviceType, int32_t* subType,
                                                       int32_t* result, int32_t reserved);
+/**
+ * @brief Closes a device: ends every stream of the device, waits for its
+ *        callback threads, releases its remote-configuration client and
+ *        frees it.
+ *
+ * Asked from inside one of this device's callbacks it would wait for its
+ * own thread: it is refused with ERR_BUSY and changes nothing (close it from
+ * another thread; a callback of another device may close this one).
+ *
+ * @param device Handle from ZU_DVR_NET_Open_Device or ZU_SRDK_Open_Device.
+ * @retval 0               Closed; the handle is invalid from now on.
+ * @retval ERR_INVALID_ARG Null handle.
+ * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
+ *
+ * @par Blocking
+ * Until a remote configuration call (ZU_SRDK_) in progress on another
+ * thread has ended (each is bounded in time), then until every callback
+ * thread of the device has ended: their reads are woken at once, so that
+ * wait is for callbacks in progress to return.  Nothing is sent to the
+ * recorder.
+ * @par Threads
+ * Any thread but the device's own callback threads.  Once the close has
+ * begun no remote call of the device starts (one asked meanwhile returns
+ * ERR_MCTP_NOT_READY without traffic); after it returns the handle must not
+ * be used by any thread.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Close_Device(DeviceHandle device);
-/* out must hold 65 bytes. */
+/**
+ * @brief The dotted IPv4 address that the library connects to for a host
+ *        text.
+ *
+ * A dotted address is taken as it is; any other text is looked up as a
+ * host name and the first IPv4 address of the answer is written.
+ *
+ * @param host Dotted IPv4 address or host name; 5 to 64 characters
+ *             (counted after a "scheme//" prefix, if any); not null.
+ * @param out  Out: room for 65 bytes; receives the NUL-terminated dotted
+ *             address on success only.  Not null.
+ * @retval 0               @p out holds the address.
+ * @retval ERR_INVALID_ARG @p host or @p out is null.
+ * @retval ERR_BAD_ADDRESS The text is shorter than 5 or longer than 64
+ *                         characters, or a dotted address with more than
+ *                         two zero parts (0.0.0.0, 0.0.0.1).
+ * @retval ERR_RESOLVE     The host name cannot be resolved.
+ *
+ * @par Blocking
+ * For a host name, as long as the system's resolver takes (the library sets
+ * no limit); none for a dotted address.
+ * @par Threads
+ * Any thread, callbacks included; needs no open device.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetHostByName(const char* host, char* out);
+/**
+ * @brief Asks the recorder whether a user name and password may use it, and
+ *        returns its answer unchanged.
+ *
+ * The same check ZU_DVR_NET_Open_Device makes before it keeps a device; the
+ * recorder accepts with 9, 10 or 11, and any other answer, 0 included, is a
+ * refusal.  The library gives the answers no further meaning.
+ *
+ * @param device   An open device.
+ * @param user     User name, at most 32 characters; null sends an empty one.
+ * @param password Password, at most 32 characters; null sends an empty one.
+ * @param reserved Not used.
+ * @return The recorder's answer, or:
+ * @retval ERR_INVALID_ARG       Null handle, or a text longer than 32
+ *                               characters (nothing is sent).
+ * @retval ERR_NO_CONTROL_SOCKET A handle from ZU_SRDK_Open_Device.
+ * @retval ERR_CONNECT           The connection cannot be made.
+ * @retval ERR_SEND              The request cannot be sent.
+ * @retval ERR_RECEIVE           The answer did not arrive, was cut short
+ *                               or was too long.
+ *
+ * @par Blocking
+ * One connect (at most 10 s) and waits of at most 5 s for each read of
+ * the answer, on a connection of its own that is closed before the return.
+ * @par Threads
+ * Any thread, callbacks included; takes no lock.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CheckAdminPwd(DeviceHandle device, const char* user,
                                                     const char* password, int32_t reserved);
 
+/**
+ * @brief Starts the live stream of a channel.
+ *
+ * Connects to the recorder, asks for the channel's stream and starts the
+ * channel's receive thread, which hands every block the recorder then sends
+ * to the channel's RealDataCallback (ZU_DVR_NET_SetRealDataCallBack),
+ * unchanged and unparsed, until the channel is stopped or the stream is
+ * lost.  Each start is recorded in the monthly diagnostics log
+ * (Dvrlog_YYYYMM.txt beside the executable).
+ *
+ * @param device      An open device.
+ * @param a           Not used by the served recorders.
+ * @param channel     0 to CHANNEL_SLOTS - 1 (16).
+ * @param b           Not used.
+ * @param c           Not used.
+ * @param streamWord1 First word of the stream request, a 32-bit value sent
+ *                    as given (in network byte order); what it selects is
+ *                    the recorder's to define.
+ * @param streamWord2 Second word of the request, the same way.
+ * @param text1       First text of the request, at most 31 characters;
+ *                    null sends an empty field.  Its meaning is the
+ *                    recorder's.
+ * @param text2       Second text, the same way.
+ * @retval 0                     The channel streams.
+ * @retval ERR_INVALID_ARG       Null handle, channel out of range, or a text
+ *                               of 32 characters or more.
+ * @retval ERR_ALREADY_STARTED   The channel streams, or lost its stream and
+ *                               has not been stopped since.
+ * @retval ERR_NO_CONTROL_SOCKET A handle from ZU_SRDK_Open_Device.
+ * @retval ERR_CONNECT           The connection cannot be made, or the
+ *                               request cannot be sent.
+ * @retval ERR_RECEIVE           The answer did not arrive, was cut short,
+ *                               was 500 bytes or longer, or needed more than
+ *                               three reads.
+ * @retval ERR_NO_RESOURCES      The connection object or the receive thread
+ *                               cannot be had.
+ * @return Any other value: the recorder refused the stream (its code).
+ * After every failure the channel is idle and no connection is left open.
+ *
+ * @par Blocking
+ * One connect (at most 10 s) and at most three reads of the answer of at
+ * most 5 s each.  The channel's lock is held throughout: a start or stop of
+ * the same channel waits for it; other channels do not.
+ * @par Threads
+ * Any thread, callbacks included.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StartRealAV(DeviceHandle device, int32_t a, int32_t channel,
                                                   int32_t b, int32_t c, int32_t streamWord1,
                                                   int32_t streamWord2, const char* text1,
                                                   const char* text2);
+/**
+ * @brief Ends the live stream of a channel, also one that was lost.
+ *
+ * From another thread it waits until the stream's thread has ended (no
+ * callback of that stream runs after it returns).  From inside a callback
+ * of this device (the stream's own or another channel's) it does not wait:
+ * it returns 0 at once, the channel is idle at once, and the stream ends (no
+ * further call of its callback) once the callback in progress returns.
+ * The callback registration stays.
+ *
+ * @param device  An open device.
+ * @param channel 0 to CHANNEL_SLOTS - 1 (16).
+ * @retval 0               The channel is idle and its connection closed.
+ * @retval ERR_INVALID_ARG Null handle or channel out of range.
+ * @retval ERR_NOT_STARTED The channel had no stream.
+ *
+ * @par Blocking
+ * The stream's read is woken at once; from outside a callback the stop
+ * waits for a callback in progress to return, and for a start of the same
+ * channel in progress.  Nothing is sent to the recorder.
+ * @par Threads
+ * Any thread, callbacks included (see above).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopRealAV(DeviceHandle device, int32_t channel);
+/**
+ * @brief Registers the function that receives a channel's live data.
+ *
+ * The registration is kept across starts and stops, and reaches a running
+ * stream at once: each block goes either to the old callback with the old
+ * context or to the new one with the new context, never to a mix.  A null
+ * callback drops the blocks (and the loss report) until another is set.
+ *
+ * The callback is called as callback(device, channel, kind, data, length,
+ * context): @c device and @c channel as registered, @c kind DATA_KIND_STREAM
+ * (2), @c data and @c length one block of 1 to RECV_BUFFER_SIZE (102,400)
+ * bytes in arrival order, @c context as given here.  When the stream is
+ * lost (the recorder closed the connection or sent nothing for about 5 s)
+ * it is called once more with @c length STREAM_LOST (-3); the channel then
+ * stays started until ZU_DVR_NET_StopRealAV.
+ *
+ * @param device   An open device.
+ * @param channel  0 to CHANNEL_SLOTS - 1 (16).
+ * @param context  Word passed back as the callback's last argument.
+ * @param callback The function, or null.
+ * @retval 0               Registered.
+ * @retval ERR_INVALID_ARG Null handle or channel out of range.
+ *
+ * @par Blocking  No; takes no channel lock.
+ * @par Threads
+ * The callback runs on the stream's own thread, one call at a time per
+ * channel; channels deliver in parallel, and a slow callback delays the
+ * reading of its own channel only.  It may call any function of this
+ * library except ZU_DVR_NET_Close_Device of its own device (ERR_BUSY).
+ * @par Buffers
+ * @c data is the library's receive buffer, valid during the call only; the
+ * callback must neither keep nor free it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetRealDataCallBack(DeviceHandle device, int32_t channel,
                                                           ZuUserWord context,
                                                           RealDataCallback callback);
+/**
+ * @brief Switches the recorder's sound of a started live channel on.
+ *
+ * Sends the stream identifiers the recorder gave the channel's last start
+ * on a short connection of its own; the library keeps no sound state.
+ *
+ * @param device  An open device.
+ * @param channel 0 to CHANNEL_SLOTS - 1 (16).
+ * @return The recorder's answer (0 = done), or:
+ * @retval ERR_INVALID_ARG        Null handle or channel out of range.
+ * @retval ERR_STREAM_NOT_STARTED No successful start since the channel's
+ *                                last stop.
+ * @retval ERR_NO_CONTROL_SOCKET  A handle from ZU_SRDK_Open_Device.
+ * @retval ERR_CONNECT            The connection cannot be made.
+ * @retval ERR_SEND               The request cannot be sent.
+ * @retval ERR_RECEIVE            The answer did not arrive, was cut short
+ *                                or was too long.
+ *
+ * @par Blocking
+ * One connect (at most 10 s) and waits of at most 5 s for each read of the
+ * answer.
+ * @par Threads
+ * Any thread, callbacks included; takes no lock.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_OpenStreamSound(DeviceHandle device, int32_t channel);
+/**
+ * @brief Switches the recorder's sound of a started live channel off;
+ *        otherwise as ZU_DVR_NET_OpenStreamSound.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CloseStreamSound(DeviceHandle device, int32_t channel);
+/**
+ * @brief Volume of a live channel's sound: the served recorders have none.
+ *
+ * @param device  An open device.
+ * @param channel 0 to CHANNEL_SLOTS - 1 (16).
+ * @param volume  0 to 65535.
+ * @retval ERR_INVALID_ARG   Null handle, channel or volume out of range.
+ * @retval ERR_NOT_SUPPORTED Otherwise; nothing is sent.
+ * @par Blocking  No.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetStreamVolume(DeviceHandle device, int32_t channel,
                                                       int32_t volume);
 
+/**
+ * @brief Opens a talk: audio from the recorder to @p callback, audio to the
+ *        recorder through ZU_DVR_NET_SendAudioData.
+ *
+ * Two connections are opened: the receive direction (its start request
+ * carries @p param) and the send direction.  Both requests carry a copy of
+ * @p param with word 1, the start flag, set to 1; the application's block is
+ * not changed.  When either direction fails, each connection that was made
+ * is sent its stop request (flag 0) and closed, and the call returns -1.
+ * One talk per device at a time.
+ *
+ * @param device   An open device.
+ * @param param    24 bytes of words as the recorder defines them (host order).
+ * @param callback Receives the recorder's audio; not null.
+ * @param user     Passed back as the callback's first argument.
+ * @retval 0                Both directions are open.
+ * @retval -1               A direction failed (connect, send, no or short
+ *                          answer, a refusal, no thread); nothing stays open.
+ * @retval ERR_TALK_ACTIVE  A talk of this device is open (tested first).
+ * @retval ERR_INVALID_ARG  Null handle, @p param or @p callback.
+ *
+ * @par Blocking
+ * Per direction one connect (at most 10 s) and one wait of at most 10 s for
+ * the answer.
+ * @par Threads
+ * The callback runs on the device's talk thread with (user, block): block->count
+ * audio bytes (1 to 10,240, whatever arrived since the last call) at
+ * block->data; block->reserved is zero.  It may call any function of this
+ * library except ZU_DVR_NET_Close_Device of its own device (ERR_BUSY);
+ * ZU_DVR_NET_CloseTalk from there does not wait for the thread and no call
+ * follows once the callback returns.
+ * @par Buffers
+ * block and its data are the library's, valid during the call only.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_OpenTalk(DeviceHandle device, TalkParam* param,
                                                TalkDataCallback callback, ZuUserWord user);
+/**
+ * @brief Ends the talk.
+ *
+ * Ends the talk thread (no callback runs once it returns, unless called from
+ * the callback itself), sends the two stop requests (a copy of @p param with
+ * flag 0) on fresh connections, without reading an answer, whether or not a
+ * talk is open, and closes both directions.
+ *
+ * @retval 0               Always, after the checks, reachable or not.
+ * @retval ERR_INVALID_ARG Null handle or @p param.
+ * @par Blocking
+ * Up to 5 s for the talk thread to leave a read, then a connect (at most
+ * 10 s) for each stop request.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CloseTalk(DeviceHandle device, TalkParam* param);
+/**
+ * @brief Sends audio to the recorder: @p length bytes at @p data, exactly as
+ *        given (no framing).
+ *
+ * @retval 0           Every byte went out.
+ * @retval ERR_CONNECT No talk is open.
+ * @retval ERR_SEND    The bytes could not be sent (or @p data null, or
+ *                     @p length not positive).
+ * @par Blocking
+ * Up to 10 s for each wait until the recorder takes more bytes.
+ * @par Threads
+ * Any thread, while the talk thread delivers; the last two words are unused.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SendAudioData(DeviceHandle device, const void* data,
                                                     int32_t length, int32_t reserved1,
                                                     int32_t reserved2);
@@ -276,22 +735,165 @@ ZU_API void* ZU_CDECL ZU_DVR_NET_BeginDownloadTask(DeviceHandle device, const ch
                                                    ZuUserWord user);
 ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
 
+/* ---- device commands --------------------------------------------------
+ * Each runs on the caller's thread on a connection of its own to the
+ * device's address, closed before it returns, and keeps no pointer the
+ * caller gave.  Blocks the caller hands over travel as they lie (in the
+ * caller's byte order) and are written only on success.  Unless a function
+ * says otherwise the results are:
+ *   0                      done;
+ *   the recorder's errorcode when it refuses;
+ *   ERR_INVALID_ARG        null handle or pointer, a failed check;
+ *   ERR_NO_CONTROL_SOCKET  a handle from ZU_SRDK_Open_Device;
+ *   ERR_CONNECT            the connection cannot be made (10 s limit);
+ *   ERR_SEND               the request cannot be sent;
+ *   ERR_RECEIVE            no answer within 5 s, or one cut short or too
+ *                          short for what the function reads;
+ * and a call blocks for one connect (at most 10 s) and waits of at most 5 s
+ * for each read of the answer.  Any thread may call them, callbacks included.
+ */
+
+/**
+ * @brief Uploads a firmware file to the recorder, on the device's upgrade
+ *        worker, with its progress as window messages.
+ *
+ * The call checks that @p path can be read, then starts the worker and
+ * returns.  The worker posts @p message to @p window with wParam a STATUS_
+ * code and lParam its value, in this order: STATUS_FILE_SIZE (size), then
+ * STATUS_UPGRADE_PROGRESS (bytes sent so far) after every 10,240 bytes, and
+ * STATUS_UPGRADE_DONE (size) 12 s after the last byte.  An upload that
+ * fails ends with one of: STATUS_FILE_OPEN_FAILED (0),
+ * STATUS_CONNECT_FAILED (0), STATUS_NO_MEMORY (0), ERR_SEND, ERR_RECEIVE or
+ * the recorder's errorcode as wParam (0), STATUS_FAILED (size: the file is
+ * shorter than 1,024 bytes or shrank during the upload), STATUS_SEND_FAILED
+ * (size).
+ *
+ * @param device  An open device.
+ * @param path    The local file, at most 255 characters.
+ * @param window  Receives the messages; 0: the upload runs without them.
+ * @param message The message number; 0: no messages.
+ * @retval 0                The worker runs.
+ * @retval ERR_FILE_OPEN    @p path cannot be read; nothing started.
+ * @retval ERR_UPGRADE_BUSY An upload of this device runs (until its last
+ *                          byte), or the worker cannot start.
+ * @retval ERR_INVALID_ARG  Null handle or path, a path over 255 characters.
+ *
+ * @par Blocking
+ * No; a new upload during the 12 s pause ends that pause (its done message
+ * is then not sent).  Closing the device ends an upload within about 10 s.
+ * @par Threads
+ * On Windows the messages are posted to the window's thread.  Elsewhere
+ * @p window is the application's ZuWindow record: its procedure is called on
+ * the library's delivery thread, one message at a time in posting order, and
+ * may call any function of this library.  The record must stay valid until
+ * the device is closed and its last message delivered.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_UpdateFiletoDvr(DeviceHandle device, const char* path,
                                                       ZuWindowHandle window, uint32_t message);
+/**
+ * @brief Pan, tilt and zoom.
+ *
+ * @param words   Two 32-bit words: the action, as the recorder defines it.
+ * @param channel The camera, taken modulo 32.
+ * @retval 0 Once the request went out: the recorder does not answer (so
+ *           neither ERR_RECEIVE nor an errorcode).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_PZTAction(DeviceHandle device, int32_t* words,
                                                 int32_t channel, int32_t reserved);
+/**
+ * @brief Writes the recorder's whole configuration block.
+ *
+ * The announcement goes first; once the recorder accepts it the data goes
+ * out raw and its answer is awaited.
+ *
+ * @param block @c size bytes (0 or more) at @c data (not null when @c size
+ *              is above 0).
+ * @retval ERR_INVALID_ARG As above, or a negative size, or no data.
+ * @retval ERR_RECEIVE     Also for an answer to the data longer than 500
+ *                         bytes.
+ * @par Blocking
+ * The data's answer is awaited up to 15 s; sends wait up to 10 s each.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAllConfigParaEx(DeviceHandle device, ConfigBlock* block);
+/**
+ * @brief Reads the recorder's whole configuration block into the device.
+ *
+ * On success @c size, @c textNumber and @c data are set: @c size valid bytes
+ * at @c data (see ConfigBlock).  Once the recorder has announced the block,
+ * @c size and @c textNumber are set even when the data then fails, and the
+ * previous block's buffer is gone.
+ *
+ * @retval ERR_RECEIVE      Also when the data stops early: the connection
+ *                          closed or nothing came for 5 s.
+ * @retval ERR_NO_RESOURCES A size above 16 MiB, or no memory for it.
+ * @par Buffers
+ * The block stays in the device until the next read or the close; the
+ * caller never frees it.  Reads of one device must not overlap.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAllConfigParaEx(DeviceHandle device, ConfigBlock* block);
+/**
+ * @brief Orders the recorder to shut down (@p mode as the recorder defines
+ *        it).
+ *
+ * @retval 0           The recorder answered anything of 4 bytes or more
+ *                     within 5 s; its content, errorcode included, is not
+ *                     looked at.
+ * @retval ERR_CONNECT Every failure.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_ShutDownMachine(DeviceHandle device, int32_t mode);
+/**
+ * @brief Writes a channel's colour settings: a 32-byte block as the recorder
+ *        defines it (it names the channel).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetChannelColor(DeviceHandle device, void* colour32);
+/**
+ * @brief Reads a channel's colour settings: sends the 32-byte block and
+ *        copies the answer's 32 bytes back into it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetChannelColor(DeviceHandle device, void* colour32);
+/** @brief Sets the recorder's date and time: a 16-byte block. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetDeviceDataTime(DeviceHandle device, void* dateTime16);
+/**
+ * @brief Reads the recorder's date and time: sends the 16-byte block and
+ *        copies the answer's 16 bytes back into it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetDeviceDataTime(DeviceHandle device, void* dateTime16);
+/** @brief Writes access rights: a 96-byte block. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAccessRight(DeviceHandle device, void* access96);
+/**
+ * @brief Reads access rights: sends the 480-byte block (in a request of
+ *        1,024 bytes) and copies the answer's 480 bytes back into it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAccessRight(DeviceHandle device, void* access480);
+/**
+ * @brief Formats the recorder's disk, on the device's format worker.
+ *
+ * @param arguments Two 32-bit integers, both copied; the first is sent (as
+ *                  the recorder defines it).
+ * @retval 0                The worker runs; no report of its outcome reaches
+ *                          the application.
+ * @retval ERR_BUSY         A format of this device runs.
+ * @retval ERR_THREAD_START The worker cannot start.
+ * @retval ERR_INVALID_ARG  Null handle or @p arguments.
+ * @par Blocking
+ * No; the worker ends within about 15 s (connect and answer limits), and a
+ * further format is accepted from then on.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_FormatHdd(DeviceHandle device, int32_t* arguments);
+/**
+ * @brief The video calendar of a month.
+ *
+ * @param date   @c year (year - 2000, below 100) and @c month are sent.
+ * @param result Receives the recorder's 32-bit calendar word (as the
+ *               recorder defines it, typically one bit per day).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetVideoFileCalendar(DeviceHandle device, DvrDate date,
                                                            int32_t reserved, int32_t* result);
+/**
+ * @brief The log calendar: no served recorder has one.
+ * @retval ERR_INVALID_ARG   Null handle, empty @p text, year 100 or above.
+ * @retval ERR_NOT_SUPPORTED Otherwise; nothing is sent.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetLogCalendar(DeviceHandle device, DvrDate date,
                                                      const char* text);
 
@@ -302,12 +904,38 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetRecordDataByTime(DeviceHandle device, i
                                                           ZuSystemTime start, ZuSystemTime end);
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopRecordData(DeviceHandle device, int32_t channel);
 
-/* buffer must start with an empty text and hold up to 204,792 bytes;
- * *length must be 0. */
+/**
+ * @brief A picture of a channel.
+ *
+ * @param channel 0 to 15.
+ * @param buffer  Starts with an empty text; room for 204,792 bytes (the
+ *                largest picture an answer carries).
+ * @param length  Points to 0; receives the picture's length in bytes.
+ * @retval ERR_INVALID_ARG  Also a channel out of range, a buffer not
+ *                          starting with 0, or *length not 0.
+ * @retval ERR_RECEIVE      Also a picture larger than 204,792 bytes.
+ * @retval ERR_NO_RESOURCES The library's 300 KiB work buffer cannot be had.
+ * @par Buffers
+ * Written only on success: the picture at @p buffer, its length at
+ * *@p length.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Snapshot(DeviceHandle device, int32_t channel, char* buffer,
                                                int32_t* length);
-/* length 0: pathOrData is a file path; length > 0: a memory block.  The text is
- * in a static buffer, overwritten by the next call of the same form. */
+/**
+ * @brief The MD5 digest (RFC 1321) of a file or a memory block, as 32
+ *        lower-case hexadecimal digits.
+ *
+ * @param pathOrData A file path (length 0), read whole; or a memory block.
+ * @param length     0 for a path; the block's size in bytes otherwise.
+ * @return The text, or null for a null pointer or a negative length, and
+ *         for a file that cannot be opened (after printing
+ *         "<path> can't be openedn" on standard output).
+ * @par Blocking  As long as the file takes to read; no network traffic.
+ * @par Buffers
+ * The text lies in a static buffer of the library, one for each form,
+ * overwritten by the next call of the same form: copy it first.  Calls of
+ * one form from several threads overwrite each other's text.
+ */
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetMD5Code(const char* pathOrData, int32_t length);
 
 /* ---- recorders on the local network ---------------------------------------
@@ -353,9 +981,121 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
 
 /* ---- ZU_SRDK_ family: remote configuration ------------------------------ */
 /* Structures travel as opaque blocks of the sizes listed with each function. */
+/**
+ * @defgroup srdk Remote configuration (the ZU_SRDK_ family)
+ *
+ * Each function reads or writes one kind of the recorder's settings by a
+ * remote call of the same name, which the recorder executes.  The library
+ * knows each structure only by its size S in bytes, given with the
+ * function below; the application and the recorder agree on the fields.
+ * Every function takes the device handle first (from ZU_SRDK_Open_Device
+ * or ZU_DVR_NET_Open_Device) and returns a result code.
+ *
+ * The arguments after the handle follow one of these shapes ("n" is a
+ * count given by value, "count" a count by pointer):
+ *
+ * | shape              | arguments                 | sent                    | received                  |
+ * |--------------------|---------------------------|-------------------------|---------------------------|
+ * | indexed array set  | index, array, n           | index, n x S bytes, n   | nothing                   |
+ * | indexed array get  | index, array, count       | index, count            | count x S bytes, count    |
+ * | array set          | array, n                  | n x S bytes, n          | nothing                   |
+ * | array get          | array, count              | count                   | count x S bytes, count    |
+ * | record set         | record                    | S bytes                 | nothing                   |
+ * | record get         | record                    | nothing                 | S bytes                   |
+ * | indexed record set | index, record             | index, S bytes          | nothing                   |
+ * | indexed record get | index, record             | index                   | S bytes                   |
+ * | port set           | port (16-bit, by value)   | the port                | nothing                   |
+ * | pair set           | netdev (64 bytes), record | 64 bytes, S bytes       | nothing                   |
+ * | pair get           | netdev (64 bytes), record | 64 bytes                | S bytes                   |
+ * | add                | record, result            | S bytes                 | the new entry's 32-bit id |
+ * | delete             | value (32-bit, by value)  | the value               | nothing                   |
+ * | none               | nothing                   | nothing                 | nothing                   |
+ *
+ * Index and value words are the recorder's to interpret and are passed on
+ * unchecked.  In the get shapes the count travels both ways: set it to the
+ * number of entries the array can hold; the call writes at most that many
+ * and sets it to the number the recorder returned (a reply without entries
+ * leaves the array and the count as they were).  Special cases:
+ * - ZU_SRDK_MEDIA_GetStreamEncryptAttr asks for at most 16 entries and
+ *   refuses a negative count; array and count are written after success only.
+ * - ZU_SRDK_MEDIA_GetVideoAttr always asks for 16 entries, whatever the
+ *   count: its array must hold 16 (1,152 bytes); written after success only.
+ * - ZU_SRDK_SYS_USERMNG_GetAuthorityList sends nothing, not even the count,
+ *   and receives up to count entries of 128 bytes.
+ * - The port gets are record gets of a 16-bit port.
+ *
+ * Results, the same for every function of the group:
+ * - 0: the recorder ran the function and answered 0.
+ * - ERR_INVALID_ARG: a null handle, a null array, record, count, netdev or
+ *   result pointer of the shape, or a count that is negative or whose block
+ *   would exceed 2 GiB; nothing is sent.
+ * - The recorder's own non-zero answer: the function ran and failed there;
+ *   result blocks hold what the reply carried.
+ * - ERR_MCTP_NOT_FOUND: the recorder does not offer the function.
+ * - ERR_MCTP_MISMATCH: the reply carried results, but not as many blocks as
+ *   the shape receives.
+ * - Other codes: the exchange failed (the ERR_VSCP_, ERR_HDP_, ERR_SOCK_
+ *   and ERR_MCTP_ codes, -1 for a connection that cannot be made), or the
+ *   reply's status number when it was neither a success nor "not found".
+ *
+ * @par Blocking
+ * One remote call on a connection of its own: a connect of at most 10 s,
+ * then every wait for sending or for the reply's data is bounded by 5 s.
+ * @par Threads
+ * Any thread, callbacks included.  Calls on one device are serialised by
+ * the library (one waits for the other); calls on different devices run in
+ * parallel.
+ * @par Buffers
+ * The caller's blocks are read, and result blocks written, during the call
+ * only; each must hold the bytes its shape names (count x S for an array).
+ * @{
+ */
+
+/**
+ * @brief Opens a recorder for remote configuration only.
+ *
+ * Makes a device whose ZU_SRDK_ calls go to @p address : @p port; no
+ * connection is made and nothing is sent until the first such call.  The
+ * handle serves the ZU_SRDK_ functions and the close functions; the media
+ * functions answer it with ERR_NO_CONTROL_SOCKET.
+ *
+ * @param address  Dotted IPv4 address of the recorder (no host name is
+ *                 resolved).  Any other text, or null, still gives a handle
+ *                 whose every call then fails to connect.
+ * @param port     TCP port of the recorder's remote-call service (8000 on
+ *                 the served recorders); the low 16 bits are used.
+ * @param user     User name, cut to 127 characters; null is empty.
+ * @param password Password, cut to 127 characters; null is empty.
+ * @param reserved Not used.
+ * @return The handle, or null when the device cannot be made (no memory).
+ *
+ * @par Blocking  No.
+ * @par Threads   Any thread.
+ * @par Buffers
+ * The texts are copied during the call.  The handle is the application's
+ * until ZU_SRDK_Close_Device or ZU_DVR_NET_Close_Device.
+ */
 ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t port,
                                                    const char* user, const char* password,
                                                    int32_t reserved);
+/**
+ * @brief Closes a device of either open function: releases its
+ *        remote-configuration client and frees it, as ZU_DVR_NET_Close_Device.
+ *
+ * Refused with ERR_BUSY from inside one of the device's own callbacks, as
+ * ZU_DVR_NET_Close_Device.
+ *
+ * @param device Handle from ZU_SRDK_Open_Device or ZU_DVR_NET_Open_Device.
+ * @retval 0               Closed; the handle is invalid from now on.
+ * @retval ERR_INVALID_ARG Null handle.
+ * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
+ *
+ * @par Blocking
+ * As ZU_DVR_NET_Close_Device.
+ * @par Threads
+ * As ZU_DVR_NET_Close_Device: it waits for a remote call in progress on
+ * another thread, and no remote call starts once it has begun.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 
 /* entries of 48 bytes */
@@ -480,6 +1220,7 @@ ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetPtzAttr(DeviceHandle device, void* arr
 /* record of 128 bytes */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetDevCaps(DeviceHandle device, void* record);
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_SaveFlash(DeviceHandle device);
+/** @} */
 
 #ifdef __cplusplus
 }

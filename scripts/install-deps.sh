@@ -3,7 +3,12 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in cmake ninja-build g++ libgtest-dev googletest iproute2 util-linux binutils; do
+for p in cmake ninja-build g++ libgtest-dev googletest libcli11-dev iproute2 util-linux binutils; do
+  have "$p" || need+=("$p")
+done
+# The SDK's own checks: pkg-config for the installed tree, pytest for the
+# Python package, Mono for the C# declarations, Google Benchmark.
+for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev; do
   have "$p" || need+=("$p")
 done
 if [ "${ZU_WITH_WIN32:-1}" = 1 ]; then

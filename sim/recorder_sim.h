@@ -5,7 +5,9 @@
 //
 // Further commands are added with SetHandler: every request block is read
 // and recorded first, then handed to the handler registered for its command
-// code.  A connection without a handler for its command is closed.
+// code.  A connection without a handler for its command is closed, and so is
+// one whose request breaks its command's layout (command_specs.h): no answer,
+// and the reason is kept in Malformed().
 #pragma once
 #include <array>
 #include <atomic>
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/device_commands_sim.h"
+#include "sim/talk_sim.h"
 #include "sim/tcp_server.h"
 
 namespace sim {
@@ -26,7 +30,7 @@ constexpr std::uint64_t kNever = ~std::uint64_t(0);
 // One request as the recorder received it.
 struct Request {
     std::uint32_t command = 0;  // low 8 bits of the header's command field
-    std::array<unsigned char, kRequestBlockSize> raw{};
+    std::vector<unsigned char> raw = std::vector<unsigned char>(kRequestBlockSize);  // the whole block
 
     std::uint32_t BE32(std::size_t offset) const;
     std::uint32_t LE32(std::size_t offset) const;
@@ -82,6 +86,8 @@ public:
 
     // Byte index of channel's stream (counted from 0 on every start).
     static unsigned char PatternByte(int channel, std::uint64_t index);
+    // n bytes of the pattern from index on, in bulk.
+    static void FillPattern(int channel, std::uint64_t from, unsigned char* out, std::size_t n);
     // The identifiers the recorder gives the n-th stream start (from 1).
     static std::uint32_t StreamId1(int channel) { return 0x51000000u + static_cast<std::uint32_t>(channel); }
     static std::uint32_t StreamId2(std::uint32_t startNumber) { return 0x52000000u + startNumber; }
@@ -89,6 +95,8 @@ public:
     // What was received and sent.
     std::vector<Request> Requests() const;
     std::vector<Request> Requests(std::uint32_t command) const;
+    // Why requests were refused for their layout; empty while every one was sound.
+    std::vector<std::string> Malformed() const;
     int ActiveStreams() const { return activeStreams_.load(); }
     // Connections accepted so far, and those the client has closed again.
     int Accepted() const { return server_.Accepted(); }
@@ -99,6 +107,12 @@ public:
     std::uint64_t StreamBytesSent(int channel) const;
     // Waits until n streams run; false after ms.
     bool WaitForActiveStreams(int n, std::uint32_t ms) const;
+
+    // The device commands and the upgrade receiver; voice talk.
+    DeviceCommandsSim& Commands() { return commands_; }
+    TalkSim& Talk() { return talk_; }
+    // For handlers that read further requests on their connection themselves.
+    void RecordRequest(const Request& r);
 
     // Helpers for handlers.
     static std::vector<unsigned char> RespHead(std::uint32_t packSize, std::int32_t errorcode);
@@ -132,10 +146,13 @@ private:
     Settings settings_;
     std::map<std::uint32_t, CommandHandler> handlers_;
     std::vector<Request> requests_;
+    std::vector<std::string> malformed_;
     std::atomic<int> activeStreams_{0};
     std::atomic<int> closedConnections_{0};
     std::atomic<std::uint32_t> streamStarts_{0};
     std::array<std::atomic<std::uint64_t>, 17> bytesSent_{};
+    DeviceCommandsSim commands_{*this};  // these register their handlers: built last
+    TalkSim talk_{*this};
 };
 
 }  // namespace sim

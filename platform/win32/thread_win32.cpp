@@ -66,7 +66,7 @@ Thread::~Thread() {
     CloseIfHeld(&impl_->park);
 }
 
-bool Thread::Start(ThreadRoutine routine, void* context) {
+bool Thread::Start(ThreadRoutine routine, void* context, std::size_t stackReserve) {
     if (impl_->handle) return false;
     CloseIfHeld(&impl_->left);
     CloseIfHeld(&impl_->park);
@@ -74,10 +74,16 @@ bool Thread::Start(ThreadRoutine routine, void* context) {
     impl_->context = context;
     unsigned id = 0;
     // _beginthreadex rather than CreateThread: the routine uses the C runtime.
-    std::uintptr_t h = ::_beginthreadex(nullptr, 0, &Trampoline, impl_.get(), 0, &id);
+    // A reservation, not a commitment: only the pages touched are committed.
+    // Suspended until handle and id are stored: the thread may ask Ended or
+    // IsCurrent as soon as it runs.
+    std::uintptr_t h = ::_beginthreadex(nullptr, static_cast<unsigned>(stackReserve), &Trampoline, impl_.get(),
+                                        CREATE_SUSPENDED | (stackReserve ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0),
+                                        &id);
     if (h == 0) return false;
     impl_->handle = reinterpret_cast<HANDLE>(h);
     impl_->id = id;
+    ::ResumeThread(impl_->handle);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Opening, closing and identifying devices.
-#include "sdk/api/device_lifecycle.h"
+#include "sdk/common/host_name.h"
+#include "sdk/media/device_lifecycle.h"
 #include "sdk/api/export_frame.h"
 
 using namespace zu;

@@ -7,7 +7,8 @@
 #include <ctime>
 
 #include "ZuDvrNet.h"
-#include "sdk/srdk/remote_side.h"
+#include "sdk/device/receiver_thread.h"
+#include "sdk/device/remote_side.h"
 
 namespace zu {
 
@@ -88,11 +89,14 @@ public:
     /* 42 */ virtual std::int32_t DropSocket();
 
     DevSocket* ControlSocket() const { return controlSocket_; }
-    srdk::RemoteSide& Remote() { return remote_; }
+    // True when the caller runs inside one of this device's callbacks (on a
+    // receiver thread whose owner is this device).
+    bool InOwnCallback() const { return ReceiverThread::CallingFrom(static_cast<const void*>(this)); }
+    RemoteSide& Remote() { return remote_; }
 
 protected:
     DevSocket* controlSocket_ = nullptr;  // created by slot 3, destroyed by slot 42
-    srdk::RemoteSide remote_;  // the remote-call client, then the call descriptor
+    RemoteSide remote_;  // the remote-call client, then the call descriptor
 };
 
 }  // namespace zu
