@@ -34,14 +34,10 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-<<<<<<< HEAD
-    bool Start(ThreadRoutine routine, void* context);
-    // As Start, for a thread that the library's unload stops (JoinAtUnload).
-    bool StartForUnload(ThreadRoutine routine, void* context);
-=======
     // stackReserve 0: the platform's default.
     bool Start(ThreadRoutine routine, void* context, std::size_t stackReserve = kDefaultStackReserve);
->>>>>>> main
+    // As Start, for a thread that the library's unload stops (JoinAtUnload).
+    bool StartForUnload(ThreadRoutine routine, void* context, std::size_t stackReserve = kDefaultStackReserve);
     bool Held() const;           // started and not yet joined
     bool Ended() const;          // the routine has returned (or none held)
     bool WaitFor(std::uint32_t ms);  // true once the routine has returned

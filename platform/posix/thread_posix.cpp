@@ -52,15 +52,13 @@ bool Thread::Start(ThreadRoutine routine, void* context, std::size_t stackReserv
     return created == 0;
 }
 
-<<<<<<< HEAD
 // Unloading a shared object here runs its destructors without holding back
 // the exit of other threads: a plain join does.
-bool Thread::StartForUnload(ThreadRoutine routine, void* context) { return Start(routine, context); }
+bool Thread::StartForUnload(ThreadRoutine routine, void* context, std::size_t stackReserve) {
+    return Start(routine, context, stackReserve);
+}
 
-bool Thread::Held() const { return impl_->held; }
-=======
 bool Thread::Held() const { return impl_->held.load(); }
->>>>>>> main
 
 bool Thread::Ended() const { return !impl_->held || impl_->done.Wait(0); }
 
@@ -73,13 +71,9 @@ void Thread::Join() {
     impl_->id.store(0);
 }
 
-<<<<<<< HEAD
 void Thread::JoinAtUnload() { Join(); }
 
-std::uint32_t Thread::Id() const { return impl_->held ? impl_->id.load() : 0; }
-=======
 std::uint32_t Thread::Id() const { return impl_->held.load() ? impl_->id.load() : 0; }
->>>>>>> main
 
 // By the identifier the thread wrote itself, not the handle that
 // pthread_create writes while the thread may already run.

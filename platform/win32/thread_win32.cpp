@@ -66,28 +66,34 @@ Thread::~Thread() {
     CloseIfHeld(&impl_->park);
 }
 
+namespace {
+// _beginthreadex rather than CreateThread: the routine uses the C runtime.
+// A reservation, not a commitment: only the pages touched are committed.
+// Suspended until handle and id are stored: the thread may ask Ended or
+// IsCurrent as soon as it runs.
+bool Launch(Thread::Impl* impl, unsigned(__stdcall* trampoline)(void*), std::size_t stackReserve) {
+    unsigned id = 0;
+    std::uintptr_t h = ::_beginthreadex(nullptr, static_cast<unsigned>(stackReserve), trampoline, impl,
+                                        CREATE_SUSPENDED | (stackReserve ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0),
+                                        &id);
+    if (h == 0) return false;
+    impl->handle = reinterpret_cast<HANDLE>(h);
+    impl->id = id;
+    ::ResumeThread(impl->handle);
+    return true;
+}
+}  // namespace
+
 bool Thread::Start(ThreadRoutine routine, void* context, std::size_t stackReserve) {
     if (impl_->handle) return false;
     CloseIfHeld(&impl_->left);
     CloseIfHeld(&impl_->park);
     impl_->routine = routine;
     impl_->context = context;
-    unsigned id = 0;
-    // _beginthreadex rather than CreateThread: the routine uses the C runtime.
-    // A reservation, not a commitment: only the pages touched are committed.
-    // Suspended until handle and id are stored: the thread may ask Ended or
-    // IsCurrent as soon as it runs.
-    std::uintptr_t h = ::_beginthreadex(nullptr, static_cast<unsigned>(stackReserve), &Trampoline, impl_.get(),
-                                        CREATE_SUSPENDED | (stackReserve ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0),
-                                        &id);
-    if (h == 0) return false;
-    impl_->handle = reinterpret_cast<HANDLE>(h);
-    impl_->id = id;
-    ::ResumeThread(impl_->handle);
-    return true;
+    return Launch(impl_.get(), &Trampoline, stackReserve);
 }
 
-bool Thread::StartForUnload(ThreadRoutine routine, void* context) {
+bool Thread::StartForUnload(ThreadRoutine routine, void* context, std::size_t stackReserve) {
     if (impl_->handle) return false;
     CloseIfHeld(&impl_->left);
     CloseIfHeld(&impl_->park);
@@ -100,12 +106,7 @@ bool Thread::StartForUnload(ThreadRoutine routine, void* context) {
     }
     impl_->routine = routine;
     impl_->context = context;
-    unsigned id = 0;
-    std::uintptr_t h = ::_beginthreadex(nullptr, 0, &UnloadTrampoline, impl_.get(), 0, &id);
-    if (h == 0) return false;
-    impl_->handle = reinterpret_cast<HANDLE>(h);
-    impl_->id = id;
-    return true;
+    return Launch(impl_.get(), &UnloadTrampoline, stackReserve);
 }
 
 bool Thread::Held() const { return impl_->handle != nullptr; }
