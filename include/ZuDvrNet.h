@@ -142,6 +142,23 @@ typedef uintptr_t ZuUserWord;
 #define STREAM_LOST                  (-3)
 #define RECV_BUFFER_SIZE             102400
 
+/* ---- how long a call may block -------------------------------------------
+ * Every wait of a call has its own limit (a connect 10 s; a binary-protocol
+ * receive 5 s and a wait for room to send 10 s; a remote call's waits 5 s
+ * each), and these calls are bounded as a whole as well, so that a recorder
+ * that sends or takes a byte just before each limit cannot hold them:
+ *   - ZU_DVR_NET_Open_Device: its identification and password exchanges,
+ *     connects included, end within 10 s + ZU_CALL_BOUND_MS;
+ *   - every ZU_SRDK_ configuration call (one remote call each): within
+ *     10 s + ZU_CALL_BOUND_MS;
+ *   - each one-shot command exchange of the ZU_DVR_NET_ family: its connect
+ *     within 10 s, the exchange within ZU_CALL_BOUND_MS more.
+ * A call that reaches its bound fails with its layer's time-out code: the
+ * binary protocol's ERR_SEND or ERR_RECEIVE (ERR_CONNECT_PROBE, ERR_CONNECT
+ * for a connect), the remote call's ERR_SOCK_SEND_TIMEOUT or
+ * ERR_VSCP_RECV_TIMEOUT (-1 for its connect). */
+#define ZU_CALL_BOUND_MS             20000
+
 /* ---- structures the application sees ------------------------------------- */
 
 /* The platform's 16-byte date-time record (SYSTEMTIME on Windows). */
