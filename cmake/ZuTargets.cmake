@@ -11,23 +11,31 @@ function(zu_add_library_targets)
   target_link_libraries(zudvr_static PUBLIC zudvr_platform)
 
   add_library(ZuDvrNet SHARED $<TARGET_OBJECTS:zudvr_objs> $<TARGET_OBJECTS:zudvr_platform_objs>)
-  target_include_directories(ZuDvrNet INTERFACE ${PROJECT_SOURCE_DIR}/include)
-  zu_link_platform_libs(ZuDvrNet)
+  add_library(ZuDvrNet::ZuDvrNet ALIAS ZuDvrNet)
+  target_include_directories(ZuDvrNet INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                                $<INSTALL_INTERFACE:include>)
+  # What the library itself links stays its own: callers need only the header.
+  zu_link_platform_libs(ZuDvrNet PRIVATE)
   if(WIN32)
     zu_configure_win32_dll(ZuDvrNet)
   else()
-    set_target_properties(ZuDvrNet PROPERTIES PREFIX "lib" OUTPUT_NAME "ZuDvrNet")
+    set_target_properties(ZuDvrNet PROPERTIES PREFIX "lib" OUTPUT_NAME "ZuDvrNet"
+                                              VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
     target_link_options(ZuDvrNet PRIVATE
       "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map" "-Wl,--no-undefined")
   endif()
 endfunction()
 
 function(zu_link_platform_libs target)
+  set(scope PUBLIC)
+  if(ARGC GREATER 1)
+    set(scope ${ARGV1})
+  endif()
   if(WIN32)
-    target_link_libraries(${target} PUBLIC ws2_32 ole32 rpcrt4 user32)
+    target_link_libraries(${target} ${scope} ws2_32 ole32 rpcrt4 user32)
   else()
     find_package(Threads REQUIRED)
-    target_link_libraries(${target} PUBLIC Threads::Threads)
+    target_link_libraries(${target} ${scope} Threads::Threads)
   endif()
 endfunction()
 

@@ -78,7 +78,12 @@ function(zu_configure_win32_dll target)
   set(ZU_EXPORT_NAMES_FILE ${CMAKE_BINARY_DIR}/generated/zu_export_names.inc CACHE INTERNAL "")
   zu_write_export_files(${header} ${def} ${ZU_EXPORT_NAMES_FILE})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ZuDvrNet)
-  target_sources(${target} PRIVATE ${def})
+  # VERSIONINFO: the file version is the project version, which the version
+  # export reports as well.
+  enable_language(RC)
+  set(PROJECT_VERSION_TWEAK ${PROJECT_VERSION_TWEAK})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/package/ZuDvrNet.rc.in ${CMAKE_BINARY_DIR}/ZuDvrNet.rc @ONLY)
+  target_sources(${target} PRIVATE ${def} ${CMAKE_BINARY_DIR}/ZuDvrNet.rc)
   # --kill-at drops the @N from the exported names.  The linker's own import
   # library would then lose the @N the callers' objects ask for, so the
   # import library comes from the .def instead.

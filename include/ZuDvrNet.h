@@ -73,6 +73,8 @@ typedef uintptr_t ZuUserWord;
 #define ERR_NO_LOGOUT                ((ZuResult)0x8002000Au)
 #define ERR_STREAM_NOT_STARTED       ((ZuResult)0x8003001Bu)
 #define ERR_THREAD_START             ((ZuResult)0x80070001u)
+/* A disk format already runs; or a close of a device asked from inside one
+ * of that device's own callbacks (refused, nothing changes). */
 #define ERR_BUSY                     ((ZuResult)0x80F00003u)
 #define ERR_NOT_STARTED              ((ZuResult)0x80F00004u)
 #define ERR_UNSUPPORTED_DEVICE       ((ZuResult)0x80F00008u)
@@ -247,6 +249,10 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
                                                       const char* user, const char* password,
                                                       int32_t* deviceType, int32_t* subType,
                                                       int32_t* result, int32_t reserved);
+/* Ends every stream of the device, waits for its callback threads, frees it.
+ * Asked from inside one of this device's callbacks it would wait for its
+ * own thread: it is refused with ERR_BUSY and changes nothing (close it from
+ * another thread; a callback of another device may close this one). */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Close_Device(DeviceHandle device);
 /* out must hold 65 bytes. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetHostByName(const char* host, char* out);
@@ -257,7 +263,16 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StartRealAV(DeviceHandle device, int32_t a
                                                   int32_t b, int32_t c, int32_t streamWord1,
                                                   int32_t streamWord2, const char* text1,
                                                   const char* text2);
+/* Ends the channel's stream: from another thread it waits until the stream's
+ * thread has ended (no callback of that stream runs after it returns).  From
+ * inside a callback of this device (the stream's own or another channel's)
+ * it does not wait: it returns 0 at once, the channel is idle at once, and
+ * the stream ends (no further call of its callback) once the callback in
+ * progress returns. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopRealAV(DeviceHandle device, int32_t channel);
+/* The callback runs on the stream's own thread, one call at a time per
+ * channel; data is valid during the call only.  It may call any function of
+ * this library except ZU_DVR_NET_Close_Device of its own device (ERR_BUSY). */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetRealDataCallBack(DeviceHandle device, int32_t channel,
                                                           ZuUserWord context,
                                                           RealDataCallback callback);
@@ -334,6 +349,8 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
 ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t port,
                                                    const char* user, const char* password,
                                                    int32_t reserved);
+/* Refused with ERR_BUSY from inside one of the device's own callbacks, as
+ * ZU_DVR_NET_Close_Device. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 
 /* entries of 48 bytes */

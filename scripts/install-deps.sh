@@ -6,6 +6,11 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok ins
 for p in cmake ninja-build g++ libgtest-dev googletest iproute2 util-linux binutils; do
   have "$p" || need+=("$p")
 done
+# The SDK's own checks: pkg-config for the installed tree, pytest for the
+# Python package, Mono for the C# declarations.
+for p in pkg-config python3-pytest mono-mcs mono-runtime; do
+  have "$p" || need+=("$p")
+done
 if [ "${ZU_WITH_WIN32:-1}" = 1 ]; then
   for p in g++-mingw-w64-i686 wine wine32:i386; do
     have "$p" || need+=("$p")

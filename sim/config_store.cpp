@@ -7,10 +7,10 @@ namespace sim {
 
 namespace {
 
-using zu::srdk::CatalogueEntry;
-using zu::srdk::Shape;
+using Shape = ConfigShape;
 
 constexpr std::size_t kWord = 4;
+constexpr std::size_t kPort = 2;
 constexpr std::size_t kHeldAfterHeader = 1024;
 constexpr unsigned kBodyPauseMs = 20;
 
@@ -49,7 +49,7 @@ bool Lengths(const std::vector<Bytes>& args, std::initializer_list<std::size_t> 
 
 std::string MatchingGet(const std::string& setFunction) { return SwapLast(setFunction, "Set", "Get"); }
 
-ConfigStore::ConfigStore(const CatalogueEntry* catalogue, std::size_t count, std::int32_t defaultEntries)
+ConfigStore::ConfigStore(const ConfigFunction* catalogue, std::size_t count, std::int32_t defaultEntries)
     : catalogue_(catalogue), count_(count), defaultEntries_(defaultEntries) {}
 
 void ConfigStore::Attach(MctpServer& server) {
@@ -73,14 +73,14 @@ std::optional<std::vector<Bytes>> ConfigStore::Stored(const std::string& setFunc
     return it->second;
 }
 
-const CatalogueEntry* ConfigStore::Find(const std::string& name) const {
+const ConfigFunction* ConfigStore::Find(const std::string& name) const {
     for (std::size_t i = 0; i < count_; ++i)
         if (name == catalogue_[i].name) return &catalogue_[i];
     return nullptr;
 }
 
 MctpReply ConfigStore::Handle(const MctpRequest& request) {
-    const CatalogueEntry* e = Find(request.target);
+    const ConfigFunction* e = Find(request.target);
     if (!e) return MctpReply::Status(404, "Not Found");
     if (!request.bodyIsHdp) return MctpReply::Status(400, "Bad Request");
     std::vector<Bytes> args;
@@ -89,7 +89,7 @@ MctpReply ConfigStore::Handle(const MctpRequest& request) {
     return Answer(*e, args);
 }
 
-MctpReply ConfigStore::Answer(const CatalogueEntry& e, const std::vector<Bytes>& args) {
+MctpReply ConfigStore::Answer(const ConfigFunction& e, const std::vector<Bytes>& args) {
     const std::string name = e.name;
     const std::size_t s = e.size;
     const std::string setName = SwapLast(name, "Get", "Set");
@@ -114,8 +114,11 @@ MctpReply ConfigStore::Answer(const CatalogueEntry& e, const std::vector<Bytes>&
             if (ok) store({}, args[0], Int32(args[1]));
             break;
         case Shape::RecordSet:
-        case Shape::PortSet:
             ok = Lengths(args, {s});
+            if (ok) store({}, args[0], 1);
+            break;
+        case Shape::PortSet:
+            ok = Lengths(args, {kPort});
             if (ok) store({}, args[0], 1);
             break;
         case Shape::IndexedRecordSet:
@@ -123,11 +126,11 @@ MctpReply ConfigStore::Answer(const CatalogueEntry& e, const std::vector<Bytes>&
             if (ok) store(args[0], args[1], 1);
             break;
         case Shape::PairSet:
-            ok = Lengths(args, {zu::srdk::kNetdevBlockSize, s});
+            ok = Lengths(args, {kNetdevBlockBytes, s});
             if (ok) store(args[0], args[1], 1);
             break;
         case Shape::Delete:
-            ok = Lengths(args, {kWord});
+            ok = Lengths(args, {s});
             if (ok) blocks_[Key(name, {})] = args;
             break;
         case Shape::None:
@@ -149,7 +152,6 @@ MctpReply ConfigStore::Answer(const CatalogueEntry& e, const std::vector<Bytes>&
             if (ok) results = ArrayResult(e, Key(setName, {}), defaultEntries_);
             break;
         case Shape::RecordGet:
-        case Shape::PortGet:
             ok = Lengths(args, {});
             if (ok) results = {RecordResult(Key(setName, {}), e.size)};
             break;
@@ -158,7 +160,7 @@ MctpReply ConfigStore::Answer(const CatalogueEntry& e, const std::vector<Bytes>&
             if (ok) results = {RecordResult(Key(setName, args[0]), e.size)};
             break;
         case Shape::PairGet:
-            ok = Lengths(args, {zu::srdk::kNetdevBlockSize});
+            ok = Lengths(args, {kNetdevBlockBytes});
             if (ok) results = {RecordResult(Key(setName, args[0]), e.size)};
             break;
         case Shape::Add:
@@ -174,7 +176,7 @@ MctpReply ConfigStore::Answer(const CatalogueEntry& e, const std::vector<Bytes>&
     return Apply(fault == faults_.end() ? ConfigFault{} : fault->second, std::move(results));
 }
 
-std::vector<Bytes> ConfigStore::ArrayResult(const CatalogueEntry& e, const Key& key, std::int32_t asked) const {
+std::vector<Bytes> ConfigStore::ArrayResult(const ConfigFunction& e, const Key& key, std::int32_t asked) const {
     if (asked < 0) asked = 0;
     auto it = values_.find(key);
     std::int32_t n = it == values_.end() ? defaultEntries_ : it->second.count;

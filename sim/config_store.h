@@ -1,7 +1,9 @@
 // A recorder's configuration on the MCTP simulator.  A set call stores its
 // argument blocks under its function; the matching get (the same name with
 // "Get" for "Set") returns them, or zeroed defaults of the catalogue's sizes
-// when nothing was set.  A function outside the catalogue answers 404.
+// when nothing was set.  The sizes are the recorder's own (config_catalogue.h):
+// a call whose blocks have other sizes is answered 400, a function outside
+// the catalogue 404.
 // Per function, a fault can be scripted: another status, another
 // "Return-Code", fewer or more segments, no body, segments of one's own.
 //
@@ -17,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "sdk/srdk/catalogue.h"
+#include "sim/config_catalogue.h"
 #include "sim/mctp_server.h"
 
 namespace sim {
@@ -36,9 +38,8 @@ class ConfigStore {
 public:
     // The catalogue the store serves; entries with array shapes return at
     // most defaultEntries zeroed entries while nothing was set.
-    explicit ConfigStore(const zu::srdk::CatalogueEntry* catalogue = zu::srdk::kCatalogue,
-                         std::size_t count = static_cast<std::size_t>(zu::srdk::Fn::Count),
-                         std::int32_t defaultEntries = 1);
+    explicit ConfigStore(const ConfigFunction* catalogue = kConfigFunctions,
+                         std::size_t count = kConfigFunctionCount, std::int32_t defaultEntries = 1);
 
     // Makes this store the server's handler; the store must outlive the server's use.
     void Attach(MctpServer& server);
@@ -58,13 +59,13 @@ private:
     };
     using Key = std::pair<std::string, Bytes>;
 
-    const zu::srdk::CatalogueEntry* Find(const std::string& name) const;
-    MctpReply Answer(const zu::srdk::CatalogueEntry& e, const std::vector<Bytes>& args);
-    std::vector<Bytes> ArrayResult(const zu::srdk::CatalogueEntry& e, const Key& key, std::int32_t asked) const;
+    const ConfigFunction* Find(const std::string& name) const;
+    MctpReply Answer(const ConfigFunction& e, const std::vector<Bytes>& args);
+    std::vector<Bytes> ArrayResult(const ConfigFunction& e, const Key& key, std::int32_t asked) const;
     Bytes RecordResult(const Key& key, std::uint32_t size) const;
     static MctpReply Apply(const ConfigFault& fault, std::vector<Bytes> segments);
 
-    const zu::srdk::CatalogueEntry* catalogue_;
+    const ConfigFunction* catalogue_;
     std::size_t count_;
     std::int32_t defaultEntries_;
     mutable std::mutex lock_;

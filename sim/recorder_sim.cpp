@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "sim/command_specs.h"
 #include "sim/loopback.h"
 
 namespace sim {
@@ -114,6 +115,11 @@ std::vector<Request> RecorderSim::Requests() const {
     return requests_;
 }
 
+std::vector<std::string> RecorderSim::Malformed() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return malformed_;
+}
+
 std::vector<Request> RecorderSim::Requests(std::uint32_t command) const {
     std::lock_guard<std::mutex> g(lock_);
     std::vector<Request> out;
@@ -173,14 +179,19 @@ void RecorderSim::Serve(Connection& c) {
     } closed{closedConnections_};
     for (;;) {
         Request r;
-        if (stopping_.load() || !c.ReadExact(r.raw.data(), r.raw.size(), kRequestWaitMs)) return;
+        if (stopping_.load() || !c.ReadExact(r.raw.data(), kHeaderSize, kRequestWaitMs)) return;
         r.command = r.BE32(4) & 0xFF;
+        const CommandSpec* spec = FindCommandSpec(r.command);
+        r.raw.resize(spec ? spec->blockSize : kRequestBlockSize);
+        if (!c.ReadExact(r.raw.data() + kHeaderSize, r.raw.size() - kHeaderSize, kRequestWaitMs)) return;
+        const std::string fault = spec ? CheckRequest(*spec, r.raw.data()) : std::string();
         CommandHandler handler;
         {
             std::lock_guard<std::mutex> g(lock_);
             requests_.push_back(r);
+            if (!fault.empty()) malformed_.push_back(fault);
             auto it = handlers_.find(r.command);
-            if (it != handlers_.end()) handler = it->second;
+            if (it != handlers_.end() && fault.empty()) handler = it->second;
         }
         if (!handler) return;
         handler(*this, c, r);

@@ -5,7 +5,9 @@
 //
 // Further commands are added with SetHandler: every request block is read
 // and recorded first, then handed to the handler registered for its command
-// code.  A connection without a handler for its command is closed.
+// code.  A connection without a handler for its command is closed, and so is
+// one whose request breaks its command's layout (command_specs.h): no answer,
+// and the reason is kept in Malformed().
 #pragma once
 #include <array>
 #include <atomic>
@@ -26,7 +28,7 @@ constexpr std::uint64_t kNever = ~std::uint64_t(0);
 // One request as the recorder received it.
 struct Request {
     std::uint32_t command = 0;  // low 8 bits of the header's command field
-    std::array<unsigned char, kRequestBlockSize> raw{};
+    std::vector<unsigned char> raw = std::vector<unsigned char>(kRequestBlockSize);  // the whole block
 
     std::uint32_t BE32(std::size_t offset) const;
     std::uint32_t LE32(std::size_t offset) const;
@@ -89,6 +91,8 @@ public:
     // What was received and sent.
     std::vector<Request> Requests() const;
     std::vector<Request> Requests(std::uint32_t command) const;
+    // Why requests were refused for their layout; empty while every one was sound.
+    std::vector<std::string> Malformed() const;
     int ActiveStreams() const { return activeStreams_.load(); }
     // Connections accepted so far, and those the client has closed again.
     int Accepted() const { return server_.Accepted(); }
@@ -132,6 +136,7 @@ private:
     Settings settings_;
     std::map<std::uint32_t, CommandHandler> handlers_;
     std::vector<Request> requests_;
+    std::vector<std::string> malformed_;
     std::atomic<int> activeStreams_{0};
     std::atomic<int> closedConnections_{0};
     std::atomic<std::uint32_t> streamStarts_{0};

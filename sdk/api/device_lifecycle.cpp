@@ -7,7 +7,7 @@
 #include "sdk/api/host_classify.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
-#include "sdk/device/cdevice26.h"
+#include "sdk/media/cdevice26.h"
 #include "sdk/device/probe_device.h"
 #include "sdk/srdk/remote_side.h"
 
@@ -145,6 +145,9 @@ ZuResult CloseDevice(DeviceHandle handle) {
     Trace("[%s] Close Device,Addr=0x%08x\n", Settings().instanceTag, handle);
     if (!handle) return ERR_INVALID_ARG;
     auto* device = static_cast<DeviceBase*>(handle);
+    // The close would wait for the thread that asks it, and free the memory
+    // that this thread goes back to once the callback returns.
+    if (device->InOwnCallback()) return ERR_BUSY;
     srdk::ReleaseRemoteConfig(*device);
     device->Logout();
     Destroy(device);  // the device stops its live streams as it goes

@@ -1,7 +1,7 @@
 #include "ZuDvrNet.h"
 
 namespace {
-const char kSdkVersion[] = "1.0.0.2";
+const char kSdkVersion[] = ZU_LIBRARY_VERSION;  // the project version, as the DLL's VERSIONINFO
 const char kSrdkVersion[] = "0.0.1.0";
 }  // namespace
 

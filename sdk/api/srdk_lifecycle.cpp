@@ -3,7 +3,7 @@
 #include <new>
 
 #include "sdk/api/device_lifecycle.h"
-#include "sdk/device/cdevice26.h"
+#include "sdk/media/cdevice26.h"
 #include "sdk/srdk/remote_side.h"
 
 namespace zu {
@@ -22,6 +22,7 @@ DeviceHandle SrdkOpenDevice(const char* address, std::int32_t port, const char* 
 ZuResult SrdkCloseDevice(DeviceHandle handle) {
     if (!handle) return ERR_INVALID_ARG;
     auto* device = static_cast<DeviceBase*>(handle);
+    if (device->InOwnCallback()) return ERR_BUSY;  // as ZU_DVR_NET_Close_Device
     srdk::ReleaseRemoteConfig(*device);
     // A handle from ZU_DVR_NET_Open_Device also owns a control connection
     // object; the device's destruction leaves that to its owner.

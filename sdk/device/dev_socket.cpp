@@ -20,7 +20,7 @@ constexpr std::uint32_t kMaxSilenceMs = 5000;
 DevSocket::DevSocket() = default;
 
 DevSocket::~DevSocket() {
-    StopReceiving();
+    receiver_.Stop();
     Close();
     delete[] recvBuffer_;
 }
@@ -128,68 +128,57 @@ void DevSocket::CloseSocket() {
 }
 
 std::int32_t DevSocket::StartReceiving() {
-    if (thread_.Held()) return ERR_ALREADY_STARTED;
-    plat::Event ready(false, false);
-    if (!ready.Valid()) return ERR_NO_RESOURCES;
-    ready_ = &ready;
-    quit_.store(false);
-    if (!thread_.Start(&DevSocket::ReceiveLoopEntry, this)) {
-        ready_ = nullptr;
-        return ERR_NO_RESOURCES;
-    }
-    ready.Wait(plat::kInfinite);
-    ready_ = nullptr;
-    return 0;
+    if (receiver_.Held()) return ERR_ALREADY_STARTED;
+    failures_ = 0;
+    lastData_ = plat::TickMs();
+    receiver_.SetOwner(owner_);
+    return receiver_.Start() ? 0 : ERR_NO_RESOURCES;
 }
 
-unsigned DevSocket::ReceiveLoopEntry(void* self) {
-    static_cast<DevSocket*>(self)->ReceiveLoop();
-    return 0;
-}
-
-void DevSocket::ReceiveLoop() {
-    ready_->Set();  // the starter may return (and drop the event) from here on
+bool DevSocket::Turn(ReceiverThread& thread) {
     if (!recvBuffer_) recvBuffer_ = new (std::nothrow) unsigned char[RECV_BUFFER_SIZE];
+    if (!recvBuffer_) return false;
     const bool watchLoss = deviceType_ == DEVICE_TYPE_RECORDER;
-    int failures = 0;
-    std::uint32_t lastData = plat::TickMs();
-    if (recvBuffer_) {
-        for (;;) {
-            if (quit_.load()) return;
-            std::int32_t n = RECV_BUFFER_SIZE;
-            bool ok = Receive(recvBuffer_, &n, kStreamWaitSeconds);
-            if (quit_.load()) return;
-            if (ok && n > 0) {
-                failures = 0;
-                lastData = plat::TickMs();
-                if (watchLoss) Deliver(DATA_KIND_STREAM, recvBuffer_, n);
-            } else {
-                plat::SleepMs(kIdlePauseMs);
-                ++failures;
-            }
-            if (watchLoss && (failures > kMaxFailures || plat::TickMs() - lastData > kMaxSilenceMs)) break;
-        }
+    std::int32_t n = RECV_BUFFER_SIZE;
+    bool ok = Receive(recvBuffer_, &n, kStreamWaitSeconds);
+    if (thread.StopAsked()) return false;
+    if (ok && n > 0) {
+        failures_ = 0;
+        lastData_ = plat::TickMs();
+        if (watchLoss) Deliver(DATA_KIND_STREAM, recvBuffer_, n);
+    } else {
+        if (!thread.Pause(kIdlePauseMs)) return false;
+        ++failures_;
     }
-    // A stop asked for during the last pause ends the stream; it was not lost.
-    if (quit_.load()) return;
+    return !(watchLoss && (failures_ > kMaxFailures || plat::TickMs() - lastData_ > kMaxSilenceMs));
+}
+
+void DevSocket::ReportEnd() {
     Close();
-    Trace("视频连接已经断开,channel=%d, failedCount=%d, time=%d\n", channel_, failures,
-          static_cast<int>(plat::TickMs() - lastData));
+    Trace("视频连接已经断开,channel=%d, failedCount=%d, time=%d\n", channel_, failures_,
+          static_cast<int>(plat::TickMs() - lastData_));
     Deliver(DATA_KIND_STREAM, recvBuffer_, STREAM_LOST);
 }
 
-bool DevSocket::StopReceiving() {
-    if (!thread_.Held()) return false;
-    quit_.store(true);
-    lock_.Enter();
-    plat::SocketHandle s = socket_.load();
+void DevSocket::Wake() {
     // Wakes a waiting receive at once; the socket is closed only after the
     // thread has ended, so its number cannot be reused under the thread.
+    lock_.Enter();
+    plat::SocketHandle s = socket_.load();
     if (s != plat::kInvalidSocket) plat::ShutdownBoth(s);
     lock_.Leave();
-    thread_.Join();
+}
+
+bool DevSocket::StopReceiving() {
+    switch (receiver_.Stop()) {
+    case ReceiverThread::Stopped::NotRunning:
+        return false;
+    case ReceiverThread::Stopped::Deferred:
+        return true;
+    case ReceiverThread::Stopped::Joined:
+        break;
+    }
     Close();
-    quit_.store(false);
     return true;
 }
 

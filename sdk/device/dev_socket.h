@@ -8,11 +8,11 @@
 #include "platform/deadline.h"
 #include "platform/net.h"
 #include "platform/sync.h"
-#include "platform/thread.h"
+#include "sdk/device/receiver_thread.h"
 
 namespace zu {
 
-class DevSocket {
+class DevSocket final : private ReceiverThread::Body {
 public:
     static constexpr int kAddressSize = 24;
 
@@ -54,10 +54,15 @@ public:
 
     // Starts the receive thread and waits until it runs.
     std::int32_t StartReceiving();
-    bool HasReceiveThread() const { return thread_.Held(); }
-    // Ends and joins the receive thread; true if there was one.  Never call
-    // it from the receive thread (the data callback).
+    bool HasReceiveThread() const { return receiver_.Held(); }
+    // Ends and joins the receive thread, then closes; true if there was one.
+    // From inside a callback of the owner (the stream's own or a sibling's)
+    // it does not wait: the stream ends once that callback returns, and the
+    // socket stays held until a later StopReceiving from outside (or the
+    // destructor) joins the thread.
     bool StopReceiving();
+    // True when a stop from outside would not wait (no thread, or it ended).
+    bool ReceiveEnded() const { return receiver_.Ended(); }
 
     const char* Address() const { return address_; }
     std::int32_t Port() const { return port_; }
@@ -69,9 +74,16 @@ public:
     bool IsConnected() const { return socket_.load() != plat::kInvalidSocket; }
     plat::SocketHandle Socket() const { return socket_.load(); }
 
+    // The owning device's list of streams stopped from inside a callback.
+    DevSocket* nextRetired = nullptr;
+
 private:
-    static unsigned ReceiveLoopEntry(void* self);
-    void ReceiveLoop();
+    // The live stream's receive body: one read of up to RECV_BUFFER_SIZE with
+    // a 5 s wait, delivered to the callback; the loss report once.
+    bool Turn(ReceiverThread& thread) override;
+    void ReportEnd() override;
+    void Stopped() override { Close(); }
+    void Wake() override;
 
     DeviceHandle owner_ = nullptr;
     std::int32_t channel_ = 0;
@@ -79,7 +91,6 @@ private:
     ZuUserWord context_ = 0;
     std::atomic<plat::SocketHandle> socket_{plat::kInvalidSocket};
     bool everConnected_ = false;
-    plat::Thread thread_;
     std::int32_t port_ = 0;
     char address_[kAddressSize] = {};
     std::int32_t deviceType_ = 0;
@@ -87,11 +98,14 @@ private:
     std::int32_t closeCount_ = 0;
     unsigned char* recvBuffer_ = nullptr;
     plat::Deadline deadline_ = plat::Deadline::Never();
+    // Per run of the receive thread.
+    int failures_ = 0;
+    std::uint32_t lastData_ = 0;
 
     // Guards the callback pair and the socket handle against the receive thread.
     plat::CriticalSection lock_;
-    std::atomic<bool> quit_{false};
-    plat::Event* ready_ = nullptr;
+    // Last: it ends its thread before the members that the thread uses go.
+    ReceiverThread receiver_{*this};
 };
 
 }  // namespace zu

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "ZuDvrNet.h"
+#include "sdk/device/receiver_thread.h"
 #include "sdk/srdk/remote_side.h"
 
 namespace zu {
@@ -88,6 +89,9 @@ public:
     /* 42 */ virtual std::int32_t DropSocket();
 
     DevSocket* ControlSocket() const { return controlSocket_; }
+    // True when the caller runs inside one of this device's callbacks (on a
+    // receiver thread whose owner is this device).
+    bool InOwnCallback() const { return ReceiverThread::CallingFrom(static_cast<const void*>(this)); }
     srdk::RemoteSide& Remote() { return remote_; }
 
 protected:

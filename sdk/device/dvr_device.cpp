@@ -9,7 +9,6 @@ DvrDevice::DvrDevice()
               &spareSocket2_,  &spareSocket3_,   &configSocket_} {}
 
 DvrDevice::~DvrDevice() {
-    StopAllStreams();
     // No worker may still use a connection member when the members go.
     formatWorker_.Stop();
     upgradeWorker_.Stop();

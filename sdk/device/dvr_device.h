@@ -1,5 +1,6 @@
-// The generic recorder: live-stream channel slots, the connection members,
-// the two workers and their notices.  Only built as part of a CDevice26.
+// The generic recorder: the connection members, the two workers and their
+// notices.  Only built as part of a CDevice26, whose live-stream family
+// holds the channel slots.
 #pragma once
 #include <cstdint>
 
@@ -20,23 +21,10 @@ public:
     std::int32_t SetAddress(const char* address, std::int32_t port, const char* user,
                             const char* password) override;
     std::int32_t Logout() override { return ERR_NO_LOGOUT; }
-    // Live streams (sdk/media/live_stream.cpp).
-    std::int32_t SetRealDataCallBack(std::int32_t channel, ZuUserWord context, RealDataCallback callback) override;
-    std::int32_t StopRealAV(std::int32_t channel) override;
     /* 43 */ virtual std::int32_t Slot43() { return 0; }
     /* 44 */ virtual std::int32_t Slot44(std::int32_t) { return 0; }
 
-    // True while the channel holds a stream connection (streaming or lost).
-    bool HasStream(std::int32_t channel) const;
-
 protected:
-    // Stops every channel that still streams, as a stop of each would.
-    void StopAllStreams();
-    // Puts a channel's new connection in its slot with the channel's
-    // callback pair, or takes it out again (null when there is none).
-    void AttachStream(std::int32_t channel, DevSocket* stream);
-    DevSocket* DetachStream(std::int32_t channel);
-
     TaskNotice upgradeNotice_;
     TaskNotice formatNotice_;
     ManageThread upgradeWorker_;
@@ -47,18 +35,8 @@ protected:
     DevSocket spareSocket1_;
     DevSocket formatSocket_;
     DevSocket spareSocket2_;
-    DevSocket* streamSockets_[CHANNEL_SLOTS] = {};
     DevSocket spareSocket3_;
-    RealDataCallback streamCallbacks_[CHANNEL_SLOTS] = {};
-    ZuUserWord streamContexts_[CHANNEL_SLOTS] = {};
-    plat::CriticalSection channelLocks_[CHANNEL_SLOTS];
     DevSocket configSocket_;
-    // Guards the stream slots and callback pairs against a registration from
-    // another thread (or from a callback).  Held only for a few stores, never
-    // across an exchange or a join, so a callback that registers again while
-    // a stop waits for its thread goes on.
-    mutable plat::CriticalSection sinkLock_;
-
     // The seven members that receive the device's address, in build order.
     DevSocket* members_[7];
 };

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sdk/device/cdevice26.h"
+#include "sdk/media/cdevice26.h"
 #include "sdk/media/wire.h"
 
 namespace zu {

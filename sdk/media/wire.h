@@ -41,22 +41,48 @@ enum Command : std::uint32_t {
     kCmdGetTime = 158,
 };
 
+// What the recorder sends back for a command.
+enum class Reply : std::uint8_t {
+    Block,           // a fixed 500-byte block instead of a response head
+    Head,            // vms_resp_head and a body of packSize - 8 bytes
+    HeadThenStream,  // the head, then the recorder goes on sending on the connection
+    HeadThenUpload,  // the head, then the client sends raw data on the connection
+    AnyBytes,        // a few bytes whose content is not looked at
+    None,            // nothing is read
+};
+
 struct CommandInfo {
     std::uint32_t code;
     std::uint32_t msgLength;
     std::uint32_t bodySize;
+    Reply reply;
 };
 
 // msgLength is 20 + body, except for 34 and 35 whose 28-byte body is not counted.
 constexpr CommandInfo kCommandTable[] = {
-    {kCmdLiveStream, 104, 84},    {kCmdDownload, 172, 152},     {kCmdUpgrade, 152, 132},
-    {kCmdSearch, 40, 20},         {kCmdIdentify, 28, 8},        {kCmdReadConfig, 20, 0},
-    {kCmdWriteConfig, 44, 24},    {kCmdCalendar, 24, 4},        {kCmdShutdown, 28, 8},
-    {kCmdFormat, 28, 8},          {kCmdPtz, 52, 32},            {kCmdCheckPassword, 84, 64},
-    {kCmdStreamSound, 84, 64},    {kCmdTalkReceive, 44, 24},    {kCmdTalkSend, 44, 24},
-    {kCmdColour, 52, 32},         {kCmdSetTime, 36, 16},        {kCmdWriteAccess, 116, 96},
-    {kCmdReadAccess, 500, 480},   {kCmdRecordData, 40, 20},     {kCmdSnapshot, 20, 28},
-    {kCmdPictureStream, 20, 28},  {kCmdGetTime, 36, 16},
+    {kCmdLiveStream, 104, 84, Reply::HeadThenStream},
+    {kCmdDownload, 172, 152, Reply::HeadThenStream},
+    {kCmdUpgrade, 152, 132, Reply::HeadThenUpload},
+    {kCmdSearch, 40, 20, Reply::Head},
+    {kCmdIdentify, 28, 8, Reply::Block},
+    {kCmdReadConfig, 20, 0, Reply::HeadThenStream},
+    {kCmdWriteConfig, 44, 24, Reply::HeadThenUpload},
+    {kCmdCalendar, 24, 4, Reply::Head},
+    {kCmdShutdown, 28, 8, Reply::AnyBytes},
+    {kCmdFormat, 28, 8, Reply::AnyBytes},
+    {kCmdPtz, 52, 32, Reply::None},
+    {kCmdCheckPassword, 84, 64, Reply::Head},
+    {kCmdStreamSound, 84, 64, Reply::Head},
+    {kCmdTalkReceive, 44, 24, Reply::HeadThenStream},
+    {kCmdTalkSend, 44, 24, Reply::HeadThenUpload},
+    {kCmdColour, 52, 32, Reply::Head},
+    {kCmdSetTime, 36, 16, Reply::Head},
+    {kCmdWriteAccess, 116, 96, Reply::Head},
+    {kCmdReadAccess, 500, 480, Reply::Head},
+    {kCmdRecordData, 40, 20, Reply::HeadThenStream},
+    {kCmdSnapshot, 20, 28, Reply::Head},
+    {kCmdPictureStream, 20, 28, Reply::HeadThenStream},
+    {kCmdGetTime, 36, 16, Reply::Head},
 };
 
 constexpr const CommandInfo* FindCommand(std::uint32_t code) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/device/cdevice26.h"
+#include "sdk/media/cdevice26.h"
 #include "sdk/media/transact.h"
 #include "sdk/media/wire.h"
 #include "support/scripted_peer.h"

@@ -102,3 +102,42 @@ TEST(ConfigStore, AddAnswersANewValueEachTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The store checks the blocks against its own sizes, not the library's: a
+// block one structure too long or short is refused before anything is kept.
+TEST(ConfigStore, BlocksOfOtherSizesAreRefused) {
+    struct Case {
+        const char* function;
+        std::vector<Bytes> blocks;
+        int status;
+        bool keyed = false;  // kept under its first block (index or network device)
+    };
+    const Case cases[] = {
+        {"ZU_SRDK_MEDIA_SetAudioAttr", {Word(0), Bytes(56, 1), Word(1)}, 200, true},
+        {"ZU_SRDK_MEDIA_SetAudioAttr", {Word(0), Bytes(60, 1), Word(1)}, 400, true},
+        {"ZU_SRDK_MEDIA_SetAudioAttr", {Word(0), Bytes(112, 1), Word(1)}, 400, true},
+        {"ZU_SRDK_GUI_SetAttr", {Bytes(40, 1)}, 200},
+        {"ZU_SRDK_GUI_SetAttr", {Bytes(44, 1)}, 400},
+        {"ZU_SRDK_NET_SetWebServerPort", {Bytes(4, 1)}, 400},
+        {"ZU_SRDK_NET_Network_SetNetdevAttr", {Bytes(64, 1), Bytes(112, 1)}, 200, true},
+        {"ZU_SRDK_NET_Network_SetNetdevAttr", {Bytes(60, 1), Bytes(112, 1)}, 400, true},
+        {"ZU_SRDK_SYS_USERMNG_AddGroup", {Bytes(728, 1)}, 400},
+        {"ZU_SRDK_SYS_USERMNG_DelUser", {Bytes(2, 1)}, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " case " + std::to_string(&c - cases));
+        sim::ConfigStore store;
+        sim::MctpRequest request;
+        request.target = c.function;
+        request.bodyIsHdp = true;
+        for (const Bytes& b : c.blocks) request.segments.push_back(sim::MctpSegment{{}, b});
+        const sim::MctpReply reply = store.Handle(request);
+        EXPECT_EQ(c.status == 200 ? std::string("MCTP/1.0 200 OK") : std::string("MCTP/1.0 400 Bad Request"),
+                  reply.statusLine);
+        EXPECT_EQ(c.status == 200, store.Stored(c.function, c.keyed ? c.blocks[0] : Bytes()).has_value());
+    }
+}
+
+}  // namespace

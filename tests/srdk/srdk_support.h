@@ -114,8 +114,8 @@ struct Recorder {
     sim::MctpServer server;
     DeviceHandle handle = nullptr;
 
-    explicit Recorder(std::uint16_t port = 0, std::size_t known = static_cast<std::size_t>(zu::srdk::Fn::Count))
-        : store(zu::srdk::kCatalogue, known) {
+    explicit Recorder(std::uint16_t port = 0, std::size_t known = sim::kConfigFunctionCount)
+        : store(sim::kConfigFunctions, known) {
         if (!server.Start(port)) return;
         store.Attach(server);
         handle = ZU_SRDK_Open_Device(server.Address().c_str(), server.Port(), "admin", "secret", 0);

@@ -1,4 +1,4 @@
-#include "sdk/device/cdevice26.h"
+#include "sdk/media/cdevice26.h"
 
 #include <new>
 
@@ -12,8 +12,7 @@ CDevice26::~CDevice26() {
     Trace("!!!!!!!!!!!!!!!!!!!!!!!!!!!! ~CDevice26() \n");
     // No receive thread may go on calling back with the handle of a device
     // that is gone: every running stream ends as its stop would end it.
-    for (std::int32_t channel = 0; channel < CHANNEL_SLOTS; ++channel)
-        if (HasStream(channel)) StopRealAV(channel);
+    live_.StopAll();
     delete[] searchBuffer_;
 }
 

@@ -1,11 +1,10 @@
-// Live audio and video: the per-channel start and stop of a device, the
-// callback registration, and the connection's stream request (command 3).
+// The live-stream request of a connection (command 3): the request, its
+// answer, and the start of the receive thread that follows it.
 #include <cstring>
 #include <new>
 
 #include "sdk/common/trace.h"
-#include "sdk/device/cdevice26.h"
-#include "sdk/device/scoped_lock.h"
+#include "sdk/device/dev_socket.h"
 #include "sdk/lan/diagnostics_log.h"
 #include "sdk/media/wire.h"
 
@@ -76,81 +75,6 @@ std::int32_t DevSocket::StartStream(std::int32_t channel, std::int32_t streamWor
     std::int32_t r = StartReceiving();
     if (r != 0) return r;
     WriteLog(kStreamStartedMessage);
-    return 0;
-}
-
-std::int32_t CDevice26::StartRealAV(std::int32_t, std::int32_t channel, std::int32_t, std::int32_t,
-                                    std::int32_t streamWord1, std::int32_t streamWord2, const char* text1,
-                                    const char* text2) {
-    ScopedLock hold(&channelLocks_[channel]);
-    if (streamSockets_[channel]) return ERR_ALREADY_STARTED;
-    if (!controlSocket_) return ERR_NO_CONTROL_SOCKET;
-    DevSocket* stream = new (std::nothrow) DevSocket();
-    if (!stream) return ERR_NO_RESOURCES;
-    stream->SetAddress(controlSocket_->Address(), controlSocket_->Port());
-    stream->SetType(controlSocket_->DeviceType(), controlSocket_->DeviceSubType());
-    stream->SetOwner(static_cast<DeviceBase*>(this), channel);
-    AttachStream(channel, stream);
-
-    std::uint32_t id1 = 0, id2 = 0;
-    std::int32_t r = stream->StartStream(channel, streamWord1, streamWord2, text1, text2, &id1, &id2);
-    if (r != 0) {
-        DetachStream(channel);
-        stream->Close();
-        delete stream;
-        return r;
-    }
-    streams_[channel].streamId1.store(id1);
-    streams_[channel].streamId2.store(id2);
-    streams_[channel].active.store(1);
-    return 0;
-}
-
-std::int32_t CDevice26::StopRealAV(std::int32_t channel) {
-    streams_[channel].active.store(0);
-    return DvrDevice::StopRealAV(channel);
-}
-
-std::int32_t DvrDevice::StopRealAV(std::int32_t channel) {
-    ScopedLock hold(&channelLocks_[channel]);
-    // Out of its slot first: no registration reaches it while it goes.
-    DevSocket* stream = DetachStream(channel);
-    if (!stream) return ERR_NOT_STARTED;
-    stream->StopReceiving();
-    delete stream;
-    return 0;
-}
-
-void DvrDevice::StopAllStreams() {
-    for (std::int32_t channel = 0; channel < CHANNEL_SLOTS; ++channel)
-        if (HasStream(channel)) DvrDevice::StopRealAV(channel);
-}
-
-bool DvrDevice::HasStream(std::int32_t channel) const {
-    ScopedLock sink(&sinkLock_);
-    return streamSockets_[channel] != nullptr;
-}
-
-void DvrDevice::AttachStream(std::int32_t channel, DevSocket* stream) {
-    ScopedLock sink(&sinkLock_);
-    streamSockets_[channel] = stream;
-    if (streamCallbacks_[channel]) stream->SetSink(streamContexts_[channel], streamCallbacks_[channel]);
-}
-
-DevSocket* DvrDevice::DetachStream(std::int32_t channel) {
-    ScopedLock sink(&sinkLock_);
-    DevSocket* stream = streamSockets_[channel];
-    streamSockets_[channel] = nullptr;
-    return stream;
-}
-
-std::int32_t DvrDevice::SetRealDataCallBack(std::int32_t channel, ZuUserWord context, RealDataCallback callback) {
-    // Not under the channel lock: a callback may change itself from the
-    // receive thread while another thread waits in a stop for that thread.
-    ScopedLock sink(&sinkLock_);
-    streamCallbacks_[channel] = callback;
-    streamContexts_[channel] = context;
-    if (DevSocket* stream = streamSockets_[channel]) stream->SetSink(context, callback);
     return 0;
 }
 

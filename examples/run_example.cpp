@@ -1,0 +1,42 @@
+// Runs one example program against a simulated recorder started here: the
+// media protocol on a loopback address of its own, remote configuration on
+// port 8000 of the same address.
+//
+//   run_example NAME PROGRAM    (PROGRAM: how the shell here starts it)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sim/config_store.h"
+#include "sim/mctp_server.h"
+#include "sim/recorder_sim.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    const std::string name = argv[1], program = argv[2];
+    sim::RecorderSim recorder;
+    recorder.AddUser("admin", "example-password", 9);
+    sim::MctpServer config;
+    sim::ConfigStore store;
+    if (!recorder.Start() || !config.Start(recorder.Address(), 8000)) {
+        std::fprintf(stderr, "run_example: cannot start the simulator\n");
+        return 1;
+    }
+    store.Attach(config);
+    const std::string host = recorder.Address(), port = std::to_string(recorder.Port());
+    std::string command;
+    if (name == "live_to_file") {
+        command = program + " " + host + " " + port + " admin example-password 2 2 example_live.bin";
+    } else if (name == "config_edit") {
+        command = program + " " + host;
+    } else {
+        std::fprintf(stderr, "run_example: no example %s\n", name.c_str());
+        return 2;
+    }
+    std::printf("run_example: %s\n", command.c_str());
+    std::fflush(stdout);
+    const int rc = std::system(command.c_str());
+    config.Stop();
+    recorder.Stop();
+    return rc == 0 ? 0 : 1;
+}

@@ -1,0 +1,84 @@
+#include "sdk/device/receiver_thread.h"
+
+namespace zu {
+
+namespace {
+// Set by a receiver thread for its whole life, so a call can tell that it
+// comes from inside a callback (and of which device) without asking the
+// platform about every thread of the device.
+thread_local const ReceiverThread* t_receiver = nullptr;
+thread_local const void* t_owner = nullptr;
+}  // namespace
+
+ReceiverThread::ReceiverThread(Body& body, const void* owner) : body_(body), owner_(owner) {}
+
+ReceiverThread::~ReceiverThread() { Stop(); }
+
+bool ReceiverThread::Start() {
+    if (held_.load()) return false;
+    plat::Event ready(false, false);
+    if (!ready.Valid() || !stopEvent_.Valid()) return false;
+    ready_ = &ready;
+    quit_.store(false);
+    stopEvent_.Reset();
+    // Marked before the thread exists: a stop from its first callback must see it.
+    held_.store(true);
+    if (!thread_.Start(&ReceiverThread::Entry, this)) {
+        held_.store(false);
+        ready_ = nullptr;
+        return false;
+    }
+    ready.Wait(plat::kInfinite);
+    ready_ = nullptr;
+    return true;
+}
+
+unsigned ReceiverThread::Entry(void* self) {
+    auto* t = static_cast<ReceiverThread*>(self);
+    t_receiver = t;
+    t_owner = t->owner_;
+    t->ready_->Set();  // the starter may return (and drop the event) from here on
+    while (!t->StopAsked() && t->body_.Turn(*t)) {
+    }
+    // A stop asked for during the last turn ends the run; nothing was lost.
+    if (t->StopAsked()) {
+        t->body_.Stopped();
+    } else {
+        t->body_.ReportEnd();
+    }
+    t_owner = nullptr;
+    t_receiver = nullptr;
+    return 0;
+}
+
+bool ReceiverThread::Pause(std::uint32_t ms) {
+    if (StopAsked()) return false;
+    stopEvent_.Wait(ms);
+    return !StopAsked();
+}
+
+bool ReceiverThread::OnOwnThread() const {
+    return t_receiver == this || (owner_ != nullptr && t_owner == owner_);
+}
+
+ReceiverThread::Stopped ReceiverThread::Stop(std::uint32_t boundMs) {
+    if (!held_.load()) return Stopped::NotRunning;
+    quit_.store(true);
+    stopEvent_.Set();
+    body_.Wake();
+    // Waiting here would wait for the very callback that asks, or for a
+    // sibling that may be waiting for it: the run ends when the callback
+    // returns, and a later Stop from outside joins it.
+    if (OnOwnThread()) return Stopped::Deferred;
+    if (boundMs != kNoBound && !thread_.WaitFor(boundMs)) body_.Overdue();
+    thread_.Join();
+    quit_.store(false);
+    held_.store(false);
+    return Stopped::Joined;
+}
+
+bool ReceiverThread::CallingFrom(const void* owner) { return owner != nullptr && t_owner == owner; }
+
+bool ReceiverThread::OnReceiverThread() { return t_receiver != nullptr; }
+
+}  // namespace zu

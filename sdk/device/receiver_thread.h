@@ -1,0 +1,128 @@
+// The one receive thread of every kind that hands a recorder's data to an
+// application callback: live streams, downloads, download tasks, record data,
+// picture streams, talk.  A kind supplies only its loop body; starting with a
+// ready handshake, the loop, the stop that wakes then joins, the rule for a
+// stop from inside a callback and the single release of the thread handle
+// live here.
+//
+// How a kind uses it (DevSocket's live stream is the model):
+//
+//   class MyKind : private ReceiverThread::Body {
+//       ReceiverThread thread_{*this, device};  // device: whose callbacks run here
+//       bool Turn(ReceiverThread& t) override;   // one read and its delivery
+//       void ReportEnd() override;               // the one loss/end report
+//       void Wake() override;                    // shut the socket down / set an event
+//   };
+//
+// The body, two shapes:
+//   - a socket read loop: Turn reads with its wait limit, returns true to go on
+//     (calling t.Pause(ms) after an empty read), false when the stream is over.
+//     Wake shuts the socket down (not closes it: the descriptor must not be
+//     reused under the thread), so a read in progress returns at once.
+//   - an event-watching loop: Turn waits with t.Pause(ms) (or t.StopAsked()
+//     between reads); a stop sets the receiver's own event, which ends the
+//     pause at once.  Wake may do nothing when a turn never blocks for long.
+// Turn must check t.StopAsked() after any wait before it calls back, so that
+// no callback starts once a stop was asked.
+//
+// Stop rules (every kind inherits them):
+//   - Stop from any other thread: asks, calls Wake, waits (without limit, or
+//     for boundMs and then Overdue and on without limit: no thread is ever
+//     killed), joins and releases the thread handle; ReportEnd is not called,
+//     Stopped is (on the thread, before the join returns).
+//     A kind whose documentation bounds its stop wait (download tasks 2 s,
+//     record data, picture streams and talk 5 s) passes that bound and breaks
+//     the blocking call in Overdue; the live stream and the device download
+//     wait without limit.
+//   - Stop from the receiver's own thread, or from any receiver thread of the
+//     same owner (a callback stopping its own or a sibling stream): asks and
+//     wakes but does not wait, and returns Deferred.  The loop ends once the
+//     callback returns; the handle stays held until Stop is called again from
+//     outside (the owner keeps the object until then; Ended() tells whether
+//     that Stop will wait at all).
+//   - ReportEnd (the loss report) runs at most once per run, only when Turn ended
+//     the loop by itself with no stop asked.
+//   - The thread handle is released exactly once, by the Stop that joins (or
+//     the destructor).  Start refuses while a handle is held, so an ended run
+//     (a lost stream) still needs its Stop.
+// Start and the joining Stop of one receiver are serialised by its owner.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+namespace zu {
+
+class ReceiverThread {
+public:
+    class Body {
+    public:
+        // One turn of the loop, on the receiver's thread; false ends the run.
+        virtual bool Turn(ReceiverThread& thread) = 0;
+        // On the receiver's thread, once, when Turn ended the run and no stop
+        // was asked: the kind's loss or end report.
+        virtual void ReportEnd() {}
+        // On the receiver's thread, once, when a stop ended the run: let go
+        // of what only the run used (close its connection), so that a stop
+        // that did not wait still ends the stream on the wire at once.
+        virtual void Stopped() {}
+        // On the stopper's thread, right after the stop is asked: make a
+        // blocking wait of Turn return soon.  Frees nothing the thread uses.
+        virtual void Wake() {}
+        // On the stopper's thread, when a bounded stop has waited out its
+        // bound: break the blocking call for good (close the connection).
+        virtual void Overdue() {}
+
+    protected:
+        ~Body() = default;
+    };
+
+    enum class Stopped { NotRunning, Joined, Deferred };
+    static constexpr std::uint32_t kNoBound = plat::kInfinite;
+
+    // owner: the device whose callbacks the body runs (null: none).
+    explicit ReceiverThread(Body& body, const void* owner = nullptr);
+    ~ReceiverThread();  // a Stop from outside; never destroy it from its own thread
+    ReceiverThread(const ReceiverThread&) = delete;
+    ReceiverThread& operator=(const ReceiverThread&) = delete;
+
+    // Starts the thread and returns once it runs.  False while a handle is
+    // still held (running, or ended and not yet stopped), or when no thread
+    // or event could be had.
+    bool Start();
+    // Only while no thread is held.
+    void SetOwner(const void* owner) { owner_ = owner; }
+    bool Held() const { return held_.load(); }
+    // True when no thread is held or its routine has returned.  Not on the
+    // receiver's own thread.
+    bool Ended() const { return !held_.load() || thread_.Ended(); }
+
+    // For the body.
+    bool StopAsked() const { return quit_.load(); }
+    // Waits up to ms; false when a stop was asked (a stop during the pause
+    // ends it at once).
+    bool Pause(std::uint32_t ms);
+
+    Stopped Stop(std::uint32_t boundMs = kNoBound);
+
+    // True on a receiver thread of owner (inside one of its callbacks).
+    static bool CallingFrom(const void* owner);
+    // True on any receiver thread.
+    static bool OnReceiverThread();
+
+private:
+    static unsigned Entry(void* self);
+    bool OnOwnThread() const;
+
+    Body& body_;
+    const void* owner_;
+    plat::Thread thread_;
+    std::atomic<bool> held_{false};  // from Start until the joining Stop
+    std::atomic<bool> quit_{false};
+    plat::Event stopEvent_{true, false};
+    plat::Event* ready_ = nullptr;
+};
+
+}  // namespace zu
