@@ -8,6 +8,34 @@
 #ifndef ZUDVRNET_H
 #define ZUDVRNET_H
 
+/**
+ * @file ZuDvrNet.h
+ *
+ * Conventions that hold for every function below unless its own comment
+ * says otherwise:
+ *
+ * - Results: 0 is success; ERR_... codes are the library's failures; a
+ *   value the recorder sent (its answer to a request) is passed back as
+ *   it is, whatever its sign.  A check that fails changes no out argument.
+ * - Handles: a DeviceHandle is the application's from the open that
+ *   returned it until the close it passes it to.  The library keeps no
+ *   table of handles: it cannot tell a closed handle from a live one, so
+ *   a handle must not be used, by any thread, once its close has begun.
+ * - Threads: every function runs on the calling thread and may be called
+ *   from any thread.  Callbacks run on threads of the library, named with
+ *   each callback; a callback may call any function of the library except
+ *   the close of its own device (refused with ERR_BUSY).
+ * - Buffers: texts and blocks the application passes in are read during
+ *   the call only, and out buffers are written during the call only; the
+ *   library keeps no pointer to them afterwards.  Data handed to a
+ *   callback is the library's and valid during that call only.
+ * - Time: every connect is bounded by 10 s and every wait for the
+ *   recorder by the limit given with the function; "blocks" names the
+ *   longest each step can take.
+ * - Texts are NUL-terminated 8-bit strings, passed on without any
+ *   conversion of their character set.
+ */
+
 #include <stddef.h>
 #include <stdint.h>
 #include <time.h>
@@ -111,6 +139,75 @@ typedef uintptr_t ZuUserWord;
 #define ERR_MCTP_NOT_FOUND           ((ZuResult)0xA8012007u)
 /* Returned by the LAN listeners when their port cannot be bound. */
 #define ERR_LAN_BIND                 ((ZuResult)0x10000018)
+
+/* The name and a one-line description of a result code of this header, for
+ * messages and logs; no export, so both are available to every caller.
+ * ZuResultName gives NULL for a code this header does not define (an answer
+ * of the recorder passed through, a system error number). */
+static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
+#define ZU_RESULT_(c, t) case c: *text = t; return #c;
+    switch (code) {
+    ZU_RESULT_(ZU_OK, "success")
+    ZU_RESULT_(ERR_INVALID_ARG, "invalid argument: null handle or pointer, empty or long text, value out of range")
+    ZU_RESULT_(ERR_NO_RESOURCES, "memory, an event or a thread could not be obtained")
+    ZU_RESULT_(ERR_NO_CONTROL_SOCKET, "the device has no control connection")
+    ZU_RESULT_(ERR_CONNECT_PROBE, "the identification connection could not be made")
+    ZU_RESULT_(ERR_CONNECT, "the connection to the recorder could not be made")
+    ZU_RESULT_(ERR_SEND, "the request could not be sent")
+    ZU_RESULT_(ERR_BAD_ADDRESS, "the host is neither a dotted address nor a host name")
+    ZU_RESULT_(ERR_RESOLVE, "the host name could not be resolved")
+    ZU_RESULT_(ERR_RECEIVE, "the response was late, cut short, too long or malformed")
+    ZU_RESULT_(ERR_ALREADY_STARTED, "the live stream of that channel is already running")
+    ZU_RESULT_(ERR_FILE_OPEN, "a local file could not be opened")
+    ZU_RESULT_(ERR_NO_LOGOUT, "the device's close-time operation declined")
+    ZU_RESULT_(ERR_STREAM_NOT_STARTED, "the channel has no live stream")
+    ZU_RESULT_(ERR_THREAD_START, "a worker thread could not be started")
+    ZU_RESULT_(ERR_BUSY, "a disk format is already running on this device")
+    ZU_RESULT_(ERR_NOT_STARTED, "nothing was started on that channel")
+    ZU_RESULT_(ERR_UNSUPPORTED_DEVICE, "the recorder is of a type this library does not serve")
+    ZU_RESULT_(ERR_NOT_SUPPORTED, "the device does not implement the operation")
+    ZU_RESULT_(ERR_TALK_ACTIVE, "voice talk is already open")
+    ZU_RESULT_(ERR_UPGRADE_BUSY, "an upgrade is running on this device, or could not start")
+    ZU_RESULT_(ERR_MCTP_MISMATCH, "the remote-call reply does not carry the expected results")
+    ZU_RESULT_(ERR_MCTP_INVALID_ARG, "invalid argument or configuration of the remote call")
+    ZU_RESULT_(ERR_MCTP_NOT_READY, "the remote-call client is not initialised")
+    ZU_RESULT_(ERR_MCTP_NO_MEMORY, "the remote-call layer ran out of memory")
+    ZU_RESULT_(ERR_MCTP_ALREADY_INIT, "the remote-call client is already initialised")
+    ZU_RESULT_(ERR_VSCP_NO_MEMORY, "the remote-call transport ran out of memory")
+    ZU_RESULT_(ERR_VSCP_NULL_ARG, "the remote-call transport was given no socket or buffer")
+    ZU_RESULT_(ERR_VSCP_NO_FIELD, "the remote-call message lacks a header field")
+    ZU_RESULT_(ERR_VSCP_RECV_TIMEOUT, "the remote-call reply did not arrive in time")
+    ZU_RESULT_(ERR_VSCP_RECV_FAILED, "the remote-call reply could not be read, or the recorder closed the connection")
+    ZU_RESULT_(ERR_VSCP_HEADER_TOO_LONG, "the remote-call reply header is too long")
+    ZU_RESULT_(ERR_VSCP_HOLD_OVERFLOW, "the remote-call reply overflows the holding buffer")
+    ZU_RESULT_(ERR_VSCP_SOCKET_EXISTS, "the socket is already registered with the transport")
+    ZU_RESULT_(ERR_VSCP_SOCKET_UNKNOWN, "the socket is not registered with the transport")
+    ZU_RESULT_(ERR_VSCP_BAD_START_LINE, "the remote-call message has a malformed start line")
+    ZU_RESULT_(ERR_VSCP_LINE_END, "the remote-call message has no further line")
+    ZU_RESULT_(ERR_VSCP_NO_LINES, "the remote-call message header is empty")
+    ZU_RESULT_(ERR_VSCP_BAD_FIELD, "the remote-call message has a malformed header line")
+    ZU_RESULT_(ERR_VSCP_TEXT_TOO_LONG, "the remote-call request header is too long to send")
+    ZU_RESULT_(ERR_HDP_NO_SEGMENT, "a body field was added before any segment")
+    ZU_RESULT_(ERR_HDP_BAD_BODY, "the remote-call body is malformed")
+    ZU_RESULT_(ERR_HDP_SEGMENT_RANGE, "the body segment number is out of range")
+    ZU_RESULT_(ERR_HDP_SEGMENT_MISSING, "the body segment is missing")
+    ZU_RESULT_(ERR_SOCK_SEND_TIMEOUT, "the remote-call request could not be sent in time")
+    ZU_RESULT_(ERR_SOCK_SEND_FAILED, "the remote-call request could not be sent")
+    ZU_RESULT_(ERR_MCTP_NOT_FOUND, "the recorder does not know the remote function")
+    ZU_RESULT_(ERR_LAN_BIND, "the LAN listener's port could not be bound")
+    default: *text = "not a result code of this library"; return NULL;
+    }
+#undef ZU_RESULT_
+}
+static inline const char* ZuResultName(ZuResult code) {
+    const char* text;
+    return ZuResultLookup_(code, &text);
+}
+static inline const char* ZuResultText(ZuResult code) {
+    const char* text;
+    ZuResultLookup_(code, &text);
+    return text;
+}
 
 /* ---- status codes (wParam of the status messages) ------------------------ */
 #define STATUS_FILE_SIZE             0x20000011u
@@ -242,42 +339,311 @@ typedef void (ZU_STDCALL* RecordDataCallback)(int32_t channel, unsigned char* da
 typedef void (ZU_STDCALL* TalkDataCallback)(ZuUserWord user, TalkAudioBlock* block);
 
 /* ---- ZU_DVR_NET_ family ------------------------------------------------------ */
+/**
+ * @brief The library's version as dotted text ("1.0.0.2" for this release).
+ *
+ * @return A static text of the library, never null: the same pointer on
+ *         every call, valid while the library is loaded.  Never free it.
+ * @par Blocking  No.
+ * @par Threads   Any thread, callbacks included.
+ */
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSDKVersion(void);
+/**
+ * @brief The version of the remote-configuration interface (the ZU_SRDK_
+ *        family) as dotted text, "0.0.1.0".
+ *
+ * @return As ZU_DVR_NET_GetSDKVersion: a static text, never null, never freed.
+ * @par Blocking  No.
+ * @par Threads   Any thread, callbacks included.
+ */
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
 
+/**
+ * @brief Opens a recorder for the media functions and for remote
+ *        configuration.
+ *
+ * Resolves @p host (as ZU_DVR_NET_GetHostByName), asks the recorder what it
+ * is on a short connection of its own, opens only recorders of the served
+ * family, and checks @p user and @p password with the recorder; the device
+ * is kept only when the recorder accepts them (answers 9, 10 or 11).  The
+ * ZU_SRDK_ functions of the handle call port 8000 of the same address,
+ * whatever @p port is.
+ *
+ * @param host       Dotted IPv4 address or host name of the recorder; not
+ *                   null, not empty; 5 to 64 characters (counted after a
+ *                   "scheme//" prefix, if any).
+ * @param port       TCP port of the recorder's media service, above 0; the
+ *                   low 16 bits are used.
+ * @param user       User name, at most 32 characters; null sends an empty one.
+ * @param password   Password, at most 32 characters; null sends an empty one.
+ * @param deviceType Out: DEVICE_TYPE_RECORDER once the recorder has named
+ *                   itself one of the served family; otherwise unchanged.
+ * @param subType    Out: one of the DEVICE_SUBTYPE_ codes once identified;
+ *                   unchanged for a sub-type without a code.
+ * @param result     Out, written on every path: the recorder's answer to the
+ *                   password check on success (9, 10 or 11), otherwise why
+ *                   the open failed (below).
+ * @param reserved   Not used.
+ * @return The device handle, or null.  A null @p deviceType, @p subType or
+ *         @p result gives null and writes nothing.
+ *
+ * @par Codes in *result when null is returned
+ * - ERR_INVALID_ARG: @p host null or empty, @p port not above 0, or @p user
+ *   or @p password longer than 32 characters.
+ * - ERR_BAD_ADDRESS, ERR_RESOLVE: as ZU_DVR_NET_GetHostByName.
+ * - ERR_CONNECT_PROBE: the identification connection cannot be made.
+ * - ERR_SEND: a request cannot be sent.
+ * - ERR_RECEIVE: the identification or the password answer did not arrive,
+ *   was cut short, or did not confirm.
+ * - ERR_UNSUPPORTED_DEVICE: the recorder is of another family.
+ * - ERR_CONNECT: the password check's connection cannot be made.
+ * - ERR_NO_RESOURCES: memory or a connection object cannot be had.
+ * - Any other value, 0 included: the recorder's refusal of the user.
+ *
+ * @par Blocking
+ * The name lookup (as long as the system's resolver takes; none for a
+ * dotted address), then for the identification and for the password check
+ * one connect each (at most 10 s) and waits of at most 5 s for each read of
+ * their answers.
+ * @par Threads
+ * Any thread; opens of different recorders may run in parallel.  The handle
+ * may then be used from any thread.
+ * @par Buffers
+ * The texts are read during the call only.  The handle is the
+ * application's until ZU_DVR_NET_Close_Device (or ZU_SRDK_Close_Device).
+ */
 ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t port,
                                                       const char* user, const char* password,
                                                       int32_t* deviceType, int32_t* subType,
                                                       int32_t* result, int32_t reserved);
-/* Ends every stream of the device, waits for its callback threads, frees it.
+/**
+ * @brief Closes a device: ends every stream of the device, waits for its
+ *        callback threads, releases its remote-configuration client and
+ *        frees it.
+ *
  * Asked from inside one of this device's callbacks it would wait for its
  * own thread: it is refused with ERR_BUSY and changes nothing (close it from
- * another thread; a callback of another device may close this one). */
+ * another thread; a callback of another device may close this one).
+ *
+ * @param device Handle from ZU_DVR_NET_Open_Device or ZU_SRDK_Open_Device.
+ * @retval 0               Closed; the handle is invalid from now on.
+ * @retval ERR_INVALID_ARG Null handle.
+ * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
+ *
+ * @par Blocking
+ * Until every callback thread of the device has ended: their reads are
+ * woken at once, so the wait is for callbacks in progress to return.
+ * Nothing is sent to the recorder.
+ * @par Threads
+ * Any thread but the device's own callback threads, and only once no other
+ * thread uses the handle any more.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Close_Device(DeviceHandle device);
-/* out must hold 65 bytes. */
+/**
+ * @brief The dotted IPv4 address that the library connects to for a host
+ *        text.
+ *
+ * A dotted address is taken as it is; any other text is looked up as a
+ * host name and the first IPv4 address of the answer is written.
+ *
+ * @param host Dotted IPv4 address or host name; 5 to 64 characters
+ *             (counted after a "scheme//" prefix, if any); not null.
+ * @param out  Out: room for 65 bytes; receives the NUL-terminated dotted
+ *             address on success only.  Not null.
+ * @retval 0               @p out holds the address.
+ * @retval ERR_INVALID_ARG @p host or @p out is null.
+ * @retval ERR_BAD_ADDRESS The text is shorter than 5 or longer than 64
+ *                         characters, or a dotted address with more than
+ *                         two zero parts (0.0.0.0, 0.0.0.1).
+ * @retval ERR_RESOLVE     The host name cannot be resolved.
+ *
+ * @par Blocking
+ * For a host name, as long as the system's resolver takes (the library sets
+ * no limit); none for a dotted address.
+ * @par Threads
+ * Any thread, callbacks included; needs no open device.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetHostByName(const char* host, char* out);
+/**
+ * @brief Asks the recorder whether a user name and password may use it, and
+ *        returns its answer unchanged.
+ *
+ * The same check ZU_DVR_NET_Open_Device makes before it keeps a device; the
+ * recorder accepts with 9, 10 or 11, and any other answer, 0 included, is a
+ * refusal.  The library gives the answers no further meaning.
+ *
+ * @param device   An open device.
+ * @param user     User name, at most 32 characters; null sends an empty one.
+ * @param password Password, at most 32 characters; null sends an empty one.
+ * @param reserved Not used.
+ * @return The recorder's answer, or:
+ * @retval ERR_INVALID_ARG       Null handle, or a text longer than 32
+ *                               characters (nothing is sent).
+ * @retval ERR_NO_CONTROL_SOCKET A handle from ZU_SRDK_Open_Device.
+ * @retval ERR_CONNECT           The connection cannot be made.
+ * @retval ERR_SEND              The request cannot be sent.
+ * @retval ERR_RECEIVE           The answer did not arrive, was cut short
+ *                               or was too long.
+ *
+ * @par Blocking
+ * One connect (at most 10 s) and waits of at most 5 s for each read of
+ * the answer, on a connection of its own that is closed before the return.
+ * @par Threads
+ * Any thread, callbacks included; takes no lock.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CheckAdminPwd(DeviceHandle device, const char* user,
                                                     const char* password, int32_t reserved);
 
+/**
+ * @brief Starts the live stream of a channel.
+ *
+ * Connects to the recorder, asks for the channel's stream and starts the
+ * channel's receive thread, which hands every block the recorder then sends
+ * to the channel's RealDataCallback (ZU_DVR_NET_SetRealDataCallBack),
+ * unchanged and unparsed, until the channel is stopped or the stream is
+ * lost.  Each start is recorded in the monthly diagnostics log
+ * (Dvrlog_YYYYMM.txt beside the executable).
+ *
+ * @param device      An open device.
+ * @param a           Not used by the served recorders.
+ * @param channel     0 to CHANNEL_SLOTS - 1 (16).
+ * @param b           Not used.
+ * @param c           Not used.
+ * @param streamWord1 First word of the stream request, a 32-bit value sent
+ *                    as given (in network byte order); what it selects is
+ *                    the recorder's to define.
+ * @param streamWord2 Second word of the request, the same way.
+ * @param text1       First text of the request, at most 31 characters;
+ *                    null sends an empty field.  Its meaning is the
+ *                    recorder's.
+ * @param text2       Second text, the same way.
+ * @retval 0                     The channel streams.
+ * @retval ERR_INVALID_ARG       Null handle, channel out of range, or a text
+ *                               of 32 characters or more.
+ * @retval ERR_ALREADY_STARTED   The channel streams, or lost its stream and
+ *                               has not been stopped since.
+ * @retval ERR_NO_CONTROL_SOCKET A handle from ZU_SRDK_Open_Device.
+ * @retval ERR_CONNECT           The connection cannot be made, or the
+ *                               request cannot be sent.
+ * @retval ERR_RECEIVE           The answer did not arrive, was cut short,
+ *                               was 500 bytes or longer, or needed more than
+ *                               three reads.
+ * @retval ERR_NO_RESOURCES      The connection object or the receive thread
+ *                               cannot be had.
+ * @return Any other value: the recorder refused the stream (its code).
+ * After every failure the channel is idle and no connection is left open.
+ *
+ * @par Blocking
+ * One connect (at most 10 s) and at most three reads of the answer of at
+ * most 5 s each.  The channel's lock is held throughout: a start or stop of
+ * the same channel waits for it; other channels do not.
+ * @par Threads
+ * Any thread, callbacks included.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StartRealAV(DeviceHandle device, int32_t a, int32_t channel,
                                                   int32_t b, int32_t c, int32_t streamWord1,
                                                   int32_t streamWord2, const char* text1,
                                                   const char* text2);
-/* Ends the channel's stream: from another thread it waits until the stream's
- * thread has ended (no callback of that stream runs after it returns).  From
- * inside a callback of this device (the stream's own or another channel's)
- * it does not wait: it returns 0 at once, the channel is idle at once, and
- * the stream ends (no further call of its callback) once the callback in
- * progress returns. */
+/**
+ * @brief Ends the live stream of a channel, also one that was lost.
+ *
+ * From another thread it waits until the stream's thread has ended (no
+ * callback of that stream runs after it returns).  From inside a callback
+ * of this device (the stream's own or another channel's) it does not wait:
+ * it returns 0 at once, the channel is idle at once, and the stream ends (no
+ * further call of its callback) once the callback in progress returns.
+ * The callback registration stays.
+ *
+ * @param device  An open device.
+ * @param channel 0 to CHANNEL_SLOTS - 1 (16).
+ * @retval 0               The channel is idle and its connection closed.
+ * @retval ERR_INVALID_ARG Null handle or channel out of range.
+ * @retval ERR_NOT_STARTED The channel had no stream.
+ *
+ * @par Blocking
+ * The stream's read is woken at once; from outside a callback the stop
+ * waits for a callback in progress to return, and for a start of the same
+ * channel in progress.  Nothing is sent to the recorder.
+ * @par Threads
+ * Any thread, callbacks included (see above).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopRealAV(DeviceHandle device, int32_t channel);
-/* The callback runs on the stream's own thread, one call at a time per
- * channel; data is valid during the call only.  It may call any function of
- * this library except ZU_DVR_NET_Close_Device of its own device (ERR_BUSY). */
+/**
+ * @brief Registers the function that receives a channel's live data.
+ *
+ * The registration is kept across starts and stops, and reaches a running
+ * stream at once: each block goes either to the old callback with the old
+ * context or to the new one with the new context, never to a mix.  A null
+ * callback drops the blocks (and the loss report) until another is set.
+ *
+ * The callback is called as callback(device, channel, kind, data, length,
+ * context): @c device and @c channel as registered, @c kind DATA_KIND_STREAM
+ * (2), @c data and @c length one block of 1 to RECV_BUFFER_SIZE (102,400)
+ * bytes in arrival order, @c context as given here.  When the stream is
+ * lost (the recorder closed the connection or sent nothing for about 5 s)
+ * it is called once more with @c length STREAM_LOST (-3); the channel then
+ * stays started until ZU_DVR_NET_StopRealAV.
+ *
+ * @param device   An open device.
+ * @param channel  0 to CHANNEL_SLOTS - 1 (16).
+ * @param context  Word passed back as the callback's last argument.
+ * @param callback The function, or null.
+ * @retval 0               Registered.
+ * @retval ERR_INVALID_ARG Null handle or channel out of range.
+ *
+ * @par Blocking  No; takes no channel lock.
+ * @par Threads
+ * The callback runs on the stream's own thread, one call at a time per
+ * channel; channels deliver in parallel, and a slow callback delays the
+ * reading of its own channel only.  It may call any function of this
+ * library except ZU_DVR_NET_Close_Device of its own device (ERR_BUSY).
+ * @par Buffers
+ * @c data is the library's receive buffer, valid during the call only; the
+ * callback must neither keep nor free it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetRealDataCallBack(DeviceHandle device, int32_t channel,
                                                           ZuUserWord context,
                                                           RealDataCallback callback);
+/**
+ * @brief Switches the recorder's sound of a started live channel on.
+ *
+ * Sends the stream identifiers the recorder gave the channel's last start
+ * on a short connection of its own; the library keeps no sound state.
+ *
+ * @param device  An open device.
+ * @param channel 0 to CHANNEL_SLOTS - 1 (16).
+ * @return The recorder's answer (0 = done), or:
+ * @retval ERR_INVALID_ARG        Null handle or channel out of range.
+ * @retval ERR_STREAM_NOT_STARTED No successful start since the channel's
+ *                                last stop.
+ * @retval ERR_NO_CONTROL_SOCKET  A handle from ZU_SRDK_Open_Device.
+ * @retval ERR_CONNECT            The connection cannot be made.
+ * @retval ERR_SEND               The request cannot be sent.
+ * @retval ERR_RECEIVE            The answer did not arrive, was cut short
+ *                                or was too long.
+ *
+ * @par Blocking
+ * One connect (at most 10 s) and waits of at most 5 s for each read of the
+ * answer.
+ * @par Threads
+ * Any thread, callbacks included; takes no lock.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_OpenStreamSound(DeviceHandle device, int32_t channel);
+/**
+ * @brief Switches the recorder's sound of a started live channel off;
+ *        otherwise as ZU_DVR_NET_OpenStreamSound.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CloseStreamSound(DeviceHandle device, int32_t channel);
+/**
+ * @brief Volume of a live channel's sound: the served recorders have none.
+ *
+ * @param device  An open device.
+ * @param channel 0 to CHANNEL_SLOTS - 1 (16).
+ * @param volume  0 to 65535.
+ * @retval ERR_INVALID_ARG   Null handle, channel or volume out of range.
+ * @retval ERR_NOT_SUPPORTED Otherwise; nothing is sent.
+ * @par Blocking  No.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetStreamVolume(DeviceHandle device, int32_t channel,
                                                       int32_t volume);
 
@@ -346,11 +712,121 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
 
 /* ---- ZU_SRDK_ family: remote configuration ------------------------------ */
 /* Structures travel as opaque blocks of the sizes listed with each function. */
+/**
+ * @defgroup srdk Remote configuration (the ZU_SRDK_ family)
+ *
+ * Each function reads or writes one kind of the recorder's settings by a
+ * remote call of the same name, which the recorder executes.  The library
+ * knows each structure only by its size S in bytes, given with the
+ * function below; the application and the recorder agree on the fields.
+ * Every function takes the device handle first (from ZU_SRDK_Open_Device
+ * or ZU_DVR_NET_Open_Device) and returns a result code.
+ *
+ * The arguments after the handle follow one of these shapes ("n" is a
+ * count given by value, "count" a count by pointer):
+ *
+ * | shape              | arguments                 | sent                    | received                  |
+ * |--------------------|---------------------------|-------------------------|---------------------------|
+ * | indexed array set  | index, array, n           | index, n x S bytes, n   | nothing                   |
+ * | indexed array get  | index, array, count       | index, count            | count x S bytes, count    |
+ * | array set          | array, n                  | n x S bytes, n          | nothing                   |
+ * | array get          | array, count              | count                   | count x S bytes, count    |
+ * | record set         | record                    | S bytes                 | nothing                   |
+ * | record get         | record                    | nothing                 | S bytes                   |
+ * | indexed record set | index, record             | index, S bytes          | nothing                   |
+ * | indexed record get | index, record             | index                   | S bytes                   |
+ * | port set           | port (16-bit, by value)   | the port                | nothing                   |
+ * | pair set           | netdev (64 bytes), record | 64 bytes, S bytes       | nothing                   |
+ * | pair get           | netdev (64 bytes), record | 64 bytes                | S bytes                   |
+ * | add                | record, result            | S bytes                 | the new entry's 32-bit id |
+ * | delete             | value (32-bit, by value)  | the value               | nothing                   |
+ * | none               | nothing                   | nothing                 | nothing                   |
+ *
+ * Index and value words are the recorder's to interpret and are passed on
+ * unchecked.  In the get shapes the count travels both ways: set it to the
+ * number of entries the array can hold; the call writes at most that many
+ * and sets it to the number the recorder returned (a reply without entries
+ * leaves the array and the count as they were).  Special cases:
+ * - ZU_SRDK_MEDIA_GetStreamEncryptAttr asks for at most 16 entries and
+ *   refuses a negative count; array and count are written after success only.
+ * - ZU_SRDK_MEDIA_GetVideoAttr always asks for 16 entries, whatever the
+ *   count: its array must hold 16 (1,152 bytes); written after success only.
+ * - ZU_SRDK_SYS_USERMNG_GetAuthorityList sends nothing, not even the count,
+ *   and receives up to count entries of 128 bytes.
+ * - The port gets are record gets of a 16-bit port.
+ *
+ * Results, the same for every function of the group:
+ * - 0: the recorder ran the function and answered 0.
+ * - ERR_INVALID_ARG: a null handle, a null array, record, count, netdev or
+ *   result pointer of the shape, or a count that is negative or whose block
+ *   would exceed 2 GiB; nothing is sent.
+ * - The recorder's own non-zero answer: the function ran and failed there;
+ *   result blocks hold what the reply carried.
+ * - ERR_MCTP_NOT_FOUND: the recorder does not offer the function.
+ * - ERR_MCTP_MISMATCH: the reply carried results, but not as many blocks as
+ *   the shape receives.
+ * - Other codes: the exchange failed (the ERR_VSCP_, ERR_HDP_, ERR_SOCK_
+ *   and ERR_MCTP_ codes, -1 for a connection that cannot be made), or the
+ *   reply's status number when it was neither a success nor "not found".
+ *
+ * @par Blocking
+ * One remote call on a connection of its own: a connect of at most 10 s,
+ * then every wait for sending or for the reply's data is bounded by 5 s.
+ * @par Threads
+ * Any thread, callbacks included.  Calls on one device are serialised by
+ * the library (one waits for the other); calls on different devices run in
+ * parallel.
+ * @par Buffers
+ * The caller's blocks are read, and result blocks written, during the call
+ * only; each must hold the bytes its shape names (count x S for an array).
+ * @{
+ */
+
+/**
+ * @brief Opens a recorder for remote configuration only.
+ *
+ * Makes a device whose ZU_SRDK_ calls go to @p address : @p port; no
+ * connection is made and nothing is sent until the first such call.  The
+ * handle serves the ZU_SRDK_ functions and the close functions; the media
+ * functions answer it with ERR_NO_CONTROL_SOCKET.
+ *
+ * @param address  Dotted IPv4 address of the recorder (no host name is
+ *                 resolved).  Any other text, or null, still gives a handle
+ *                 whose every call then fails to connect.
+ * @param port     TCP port of the recorder's remote-call service (8000 on
+ *                 the served recorders); the low 16 bits are used.
+ * @param user     User name, cut to 127 characters; null is empty.
+ * @param password Password, cut to 127 characters; null is empty.
+ * @param reserved Not used.
+ * @return The handle, or null when the device cannot be made (no memory).
+ *
+ * @par Blocking  No.
+ * @par Threads   Any thread.
+ * @par Buffers
+ * The texts are copied during the call.  The handle is the application's
+ * until ZU_SRDK_Close_Device or ZU_DVR_NET_Close_Device.
+ */
 ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t port,
                                                    const char* user, const char* password,
                                                    int32_t reserved);
-/* Refused with ERR_BUSY from inside one of the device's own callbacks, as
- * ZU_DVR_NET_Close_Device. */
+/**
+ * @brief Closes a device of either open function: releases its
+ *        remote-configuration client and frees it, as ZU_DVR_NET_Close_Device.
+ *
+ * Refused with ERR_BUSY from inside one of the device's own callbacks, as
+ * ZU_DVR_NET_Close_Device.
+ *
+ * @param device Handle from ZU_SRDK_Open_Device or ZU_DVR_NET_Open_Device.
+ * @retval 0               Closed; the handle is invalid from now on.
+ * @retval ERR_INVALID_ARG Null handle.
+ * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
+ *
+ * @par Blocking
+ * As ZU_DVR_NET_Close_Device.
+ * @par Threads
+ * As ZU_DVR_NET_Close_Device: only once no other thread uses the handle,
+ * a remote call in progress included.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 
 /* entries of 48 bytes */
@@ -475,6 +951,7 @@ ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetPtzAttr(DeviceHandle device, void* arr
 /* record of 128 bytes */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetDevCaps(DeviceHandle device, void* record);
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_SaveFlash(DeviceHandle device);
+/** @} */
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,7 @@
-// Reading a secret from the terminal without echoing it.
+// The tools' terminal and standard streams: secrets typed without echo,
+// whether a stream is a terminal, and standard output kept for results.
 #pragma once
+#include <cstdio>
 #include <string>
 
 namespace plat {
@@ -7,5 +9,16 @@ namespace plat {
 // Reads one line from standard input with echo switched off while a terminal
 // is attached; false at end of input.
 bool ReadSecretLine(std::string* line);
+
+enum class StdStream { Input, Output, Error };
+bool IsTerminal(StdStream stream);
+
+// Points standard output at standard error and returns a stream on what
+// standard output was, so that whatever else in the process prints cannot
+// mix into a tool's results.  Null (and nothing changed) on failure.
+std::FILE* DivertStandardOutput();
+
+// Bytes written to the stream pass unchanged (no line-end translation).
+void SetBinaryMode(std::FILE* stream);
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include "sim/loopback.h"
 #include "sim/mctp_server.h"
 #include "sim/recorder_sim.h"
+#include "sim/recording_service.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     std::string address;
     long port = 0, seconds = -1, type = 150, subType = 2, configPort = 8000;
     sim::RecorderSim recorder;
+    sim::RecordingService recordings;  // recorded files on every day
+    recordings.Attach(recorder);
     const char* envPassword = std::getenv("ZUDVR_SIM_PASSWORD");
     const std::string password = envPassword ? envPassword : "";
     for (int i = 1; i < argc; ++i) {

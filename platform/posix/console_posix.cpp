@@ -23,4 +23,28 @@ bool ReadSecretLine(std::string* line) {
     return ok;
 }
 
+bool IsTerminal(StdStream stream) {
+    switch (stream) {
+        case StdStream::Input: return ::isatty(STDIN_FILENO) != 0;
+        case StdStream::Output: return ::isatty(STDOUT_FILENO) != 0;
+        case StdStream::Error: return ::isatty(STDERR_FILENO) != 0;
+    }
+    return false;
+}
+
+std::FILE* DivertStandardOutput() {
+    std::fflush(stdout);
+    const int kept = ::dup(STDOUT_FILENO);
+    if (kept < 0) return nullptr;
+    std::FILE* results = ::fdopen(kept, "w");
+    if (!results || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        if (results) std::fclose(results);
+        else ::close(kept);
+        return nullptr;
+    }
+    return results;
+}
+
+void SetBinaryMode(std::FILE*) {}
+
 }  // namespace plat

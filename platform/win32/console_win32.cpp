@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <iostream>
 
 #include "platform/win32/win32_headers.h"
@@ -18,6 +20,33 @@ bool ReadSecretLine(std::string* line) {
     }
     if (!line->empty() && line->back() == '\r') line->pop_back();
     return ok;
+}
+
+bool IsTerminal(StdStream stream) {
+    switch (stream) {
+        case StdStream::Input: return ::_isatty(0) != 0;
+        case StdStream::Output: return ::_isatty(1) != 0;
+        case StdStream::Error: return ::_isatty(2) != 0;
+    }
+    return false;
+}
+
+std::FILE* DivertStandardOutput() {
+    std::fflush(stdout);
+    const int kept = ::_dup(1);
+    if (kept < 0) return nullptr;
+    std::FILE* results = ::_fdopen(kept, "w");
+    if (!results || ::_dup2(2, 1) < 0) {
+        if (results) std::fclose(results);
+        else ::_close(kept);
+        return nullptr;
+    }
+    return results;
+}
+
+void SetBinaryMode(std::FILE* stream) {
+    std::fflush(stream);
+    ::_setmode(::_fileno(stream), _O_BINARY);
 }
 
 }  // namespace plat

@@ -9,7 +9,7 @@
 #include "sdk/common/trace.h"
 #include "sdk/media/cdevice26.h"
 #include "sdk/device/probe_device.h"
-#include "sdk/srdk/remote_side.h"
+#include "sdk/srdk/remote_config.h"
 
 namespace zu {
 

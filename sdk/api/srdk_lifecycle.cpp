@@ -4,7 +4,7 @@
 
 #include "sdk/api/device_lifecycle.h"
 #include "sdk/media/cdevice26.h"
-#include "sdk/srdk/remote_side.h"
+#include "sdk/srdk/remote_config.h"
 
 namespace zu {
 

@@ -8,7 +8,7 @@
 
 #include "ZuDvrNet.h"
 #include "sdk/device/receiver_thread.h"
-#include "sdk/srdk/remote_side.h"
+#include "sdk/device/remote_side.h"
 
 namespace zu {
 
@@ -92,11 +92,11 @@ public:
     // True when the caller runs inside one of this device's callbacks (on a
     // receiver thread whose owner is this device).
     bool InOwnCallback() const { return ReceiverThread::CallingFrom(static_cast<const void*>(this)); }
-    srdk::RemoteSide& Remote() { return remote_; }
+    RemoteSide& Remote() { return remote_; }
 
 protected:
     DevSocket* controlSocket_ = nullptr;  // created by slot 3, destroyed by slot 42
-    srdk::RemoteSide remote_;  // the remote-call client, then the call descriptor
+    RemoteSide remote_;  // the remote-call client, then the call descriptor
 };
 
 }  // namespace zu

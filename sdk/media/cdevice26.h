@@ -24,14 +24,13 @@
 #include "sdk/device/dvr_device.h"
 #include "sdk/media/live_streams.h"
 #include "sdk/media/password_check.h"
+#include "sdk/media/search.h"
 #include "sdk/media/stream_sound.h"
 
 namespace zu {
 
 class CDevice26 : public DvrDevice {
 public:
-    static constexpr std::size_t kSearchBufferSize = 1048576;
-
     CDevice26();
     ~CDevice26() override;
 
@@ -39,7 +38,7 @@ public:
     static std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length,
                                  std::int32_t bufferSize, bool connectFirst, long waitSeconds);
 
-    bool Valid() const { return searchBuffer_ != nullptr; }
+    bool Valid() const { return search_.Valid(); }
 
     std::int32_t StartRealAV(std::int32_t, std::int32_t channel, std::int32_t, std::int32_t, std::int32_t word1,
                              std::int32_t word2, const char* text1, const char* text2) override {
@@ -54,16 +53,20 @@ public:
     std::int32_t CheckAdminPwd(const char* user, const char* password, std::int32_t) override {
         return password_.Check(user, password);
     }
+    std::int32_t SearchAVFileList(std::int32_t selectorA, std::tm* start, std::tm* end, FileNameList*,
+                                  std::int32_t selectorB, RecordFileResult* result) override {
+        return search_.Run(selectorA, start, end, selectorB, result);
+    }
 
     // True while the channel holds a stream connection (streaming or lost).
     bool HasStream(std::int32_t channel) const { return live_.Has(channel); }
 
 protected:
-    unsigned char* searchBuffer_ = nullptr;
     // The operation families, in the order they are built.
     LiveStreams live_{*this};
     StreamSound sound_{*this, live_};
     PasswordCheck password_{*this};
+    RecordSearch search_{*this};
 };
 
 }  // namespace zu

@@ -11,3 +11,7 @@ int zu_header_c_sizes(int which) {
         default: return ERR_INVALID_ARG == (ZuResult)0x80060000u ? -1 : 0;
     }
 }
+
+/* The result names as a C caller sees them. */
+const char* zu_header_c_result_name(ZuResult code) { return ZuResultName(code); }
+const char* zu_header_c_result_text(ZuResult code) { return ZuResultText(code); }

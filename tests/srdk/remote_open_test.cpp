@@ -8,7 +8,7 @@
 
 #include "sdk/media/cdevice26.h"
 #include "sim/recorder_sim.h"
-#include "sdk/srdk/remote_side.h"
+#include "sdk/srdk/remote_config.h"
 #include "tests/srdk/srdk_support.h"
 
 using namespace srdktest;

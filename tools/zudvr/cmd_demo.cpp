@@ -1,13 +1,14 @@
 // The demo: an embedded recorder simulator on a loopback address, opened and
 // watched through the library's exported functions like any recorder.
-#include <cstdio>
+#include <CLI/CLI.hpp>
 #include <random>
 #include <string>
 
-#include "commands.h"
+#include "command.h"
+#include "exit_codes.h"
 #include "live_session.h"
 #include "open_device.h"
-#include "results.h"
+#include "output.h"
 #include "sim/recorder_sim.h"
 
 namespace zudvr {
@@ -21,33 +22,41 @@ std::string FreshPassword() {
     for (int i = 0; i < 16; ++i) p += kChars[rd() % (sizeof kChars - 1)];
     return p;
 }
-}  // namespace
 
 int RunDemo() {
-    RunVersion();
+    std::FILE* out = Results();
+    std::fprintf(out, "%s\n", VersionText().c_str());
     sim::RecorderSim recorder;
     const std::string user = "demo", password = FreshPassword();
     recorder.AddUser(user, password, 9);
     recorder.SetStreamRate(512 * 1024);
     if (!recorder.Start()) {
-        std::printf("cannot start the embedded recorder simulator\n");
-        return 1;
+        Complain("cannot start the embedded recorder simulator");
+        return kExitFailure;
     }
-    std::printf("embedded recorder simulator on %s:%u\n", recorder.Address().c_str(), recorder.Port());
+    std::fprintf(out, "embedded recorder simulator on %s:%u\n", recorder.Address().c_str(), recorder.Port());
 
     Opened opened = OpenAndReport(recorder.Address(), recorder.Port(), user, password);
-    if (!opened.device) return 1;
+    if (!opened.device) return opened.exitCode;
     LiveRequest request;
     request.channels = {0};
     request.seconds = 2.0;
     request.pattern = &sim::RecorderSim::PatternByte;
-    std::printf("streaming channel 0 for %.0f s ...\n", request.seconds);
-    std::fflush(stdout);
+    std::fprintf(out, "streaming channel 0 for %.0f s ...\n", request.seconds);
+    std::fflush(out);
     const int r = StreamChannels(opened.device, request);
     ZU_DVR_NET_Close_Device(opened.device);
     recorder.Stop();
-    std::printf(r == 0 ? "demo done\n" : "demo FAILED\n");
+    std::fprintf(out, r == 0 ? "demo done\n" : "demo FAILED\n");
     return r;
+}
+}  // namespace
+
+Runner SetupDemo(CLI::App& command) {
+    command.description(
+        "starts a recorder simulator on a loopback address, opens it, streams channel 0 for two seconds and "
+        "checks every byte");
+    return [] { return RunDemo(); };
 }
 
 }  // namespace zudvr

@@ -1,25 +1,24 @@
-#include <cstdio>
+#include <CLI/CLI.hpp>
+#include <memory>
 
-#include "commands.h"
+#include "command.h"
+#include "connection.h"
 #include "open_device.h"
-#include "password.h"
 
 namespace zudvr {
 
-int RunVersion() {
-    std::printf("library %s, remote configuration %s\n", ZU_DVR_NET_GetSDKVersion(), ZU_DVR_NET_GetSRDKVersion());
-    return 0;
-}
-
-int RunOpen(const Options& o) {
-    if (o.host.empty() || o.port == 0 || o.user.empty()) {
-        std::fprintf(stderr, "open needs --host, --port and --user\n");
-        return 2;
-    }
-    Opened opened = OpenAndReport(o.host, o.port, o.user, ObtainPassword(o));
-    if (!opened.device) return 1;
-    ZU_DVR_NET_Close_Device(opened.device);
-    return 0;
+Runner SetupOpen(CLI::App& command) {
+    command.description("opens a recorder and prints its device type, sub-type and answer to the password check");
+    auto c = std::make_shared<Connection>();
+    AddConnectionOptions(command, c.get(), 0);
+    return [c] {
+        Endpoint e;
+        if (int code = PrepareEndpoint(*c, &e)) return code;
+        Opened opened = OpenAndReport(e.address, c->port, c->user, e.password);
+        if (!opened.device) return opened.exitCode;
+        ZU_DVR_NET_Close_Device(opened.device);
+        return 0;
+    };
 }
 
 }  // namespace zudvr

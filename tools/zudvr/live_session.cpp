@@ -6,6 +6,8 @@
 #include <memory>
 #include <thread>
 
+#include "exit_codes.h"
+#include "output.h"
 #include "results.h"
 
 namespace zudvr {
@@ -48,22 +50,25 @@ std::string OutName(const LiveRequest& r, int channel) {
 
 int StreamChannels(DeviceHandle device, const LiveRequest& request) {
     std::vector<std::unique_ptr<Channel>> channels;
-    int failures = 0;
+    int exitCode = kExitOk;
+    auto fail = [&exitCode](int code) {
+        if (exitCode == kExitOk) exitCode = code;
+    };
     for (int n : request.channels) {
         auto c = std::make_unique<Channel>();
         c->number = n;
         c->pattern = request.pattern;
         const std::string name = OutName(request, n);
         if (!name.empty() && !(c->file = std::fopen(name.c_str(), "wb"))) {
-            std::fprintf(stderr, "channel %d: cannot write %s\n", n, name.c_str());
-            ++failures;
+            Complain("channel %d: cannot write %s", n, name.c_str());
+            fail(kExitFailure);
             continue;
         }
         ZU_DVR_NET_SetRealDataCallBack(device, n, reinterpret_cast<ZuUserWord>(c.get()), &OnData);
         const int32_t r = ZU_DVR_NET_StartRealAV(device, 0, n, 0, 0, 0, 0, nullptr, nullptr);
         if (r != 0) {
-            std::printf("channel %d: start failed: %s\n", n, DescribeResult(r).c_str());
-            ++failures;
+            Complain("channel %d: start failed: %s", n, DescribeResult(r).c_str());
+            fail(ExitForResult(r));
         } else {
             c->started = true;
         }
@@ -77,9 +82,8 @@ int StreamChannels(DeviceHandle device, const LiveRequest& request) {
         for (auto& c : channels)
             if (c->lost.load() && !c->reportedLoss) {
                 c->reportedLoss = true;
-                std::printf("channel %d: stream lost after %llu bytes\n", c->number,
-                            static_cast<unsigned long long>(c->bytes.load()));
-                std::fflush(stdout);
+                Complain("channel %d: stream lost after %llu bytes", c->number,
+                         static_cast<unsigned long long>(c->bytes.load()));
             }
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -89,14 +93,18 @@ int StreamChannels(DeviceHandle device, const LiveRequest& request) {
         if (c->file) std::fclose(c->file);
         if (!c->started) continue;
         const auto bytes = static_cast<unsigned long long>(c->bytes.load());
-        std::printf("channel %d: %llu bytes in %.1f s, %.1f KiB/s", c->number, bytes, elapsed,
-                    static_cast<double>(bytes) / 1024.0 / elapsed);
-        if (c->pattern) std::printf(", %s", c->mismatches.load() ? "bytes DIFFER from the pattern" : "every byte as sent");
-        if (c->lost.load()) std::printf(", stream lost");
-        std::printf("\n");
-        if (c->lost.load() || c->mismatches.load() || bytes == 0) ++failures;
+        std::FILE* out = Results();
+        std::fprintf(out, "channel %d: %llu bytes in %.1f s, %.1f KiB/s", c->number, bytes, elapsed,
+                     static_cast<double>(bytes) / 1024.0 / elapsed);
+        if (c->pattern)
+            std::fprintf(out, ", %s", c->mismatches.load() ? "bytes DIFFER from the pattern" : "every byte as sent");
+        if (c->lost.load()) std::fprintf(out, ", stream lost");
+        std::fprintf(out, "\n");
+        if (c->lost.load() || bytes == 0) fail(kExitLost);
+        if (c->mismatches.load()) fail(kExitFailure);
     }
-    return failures == 0 ? 0 : 1;
+    std::fflush(Results());
+    return exitCode;
 }
 
 }  // namespace zudvr

@@ -19,7 +19,8 @@ struct LiveRequest {
     PatternFn pattern = nullptr;
 };
 
-// 0 when every channel started and none was lost (and every byte matched).
+// The exit code: 0 when every channel started and none was lost (and every
+// byte matched).
 int StreamChannels(DeviceHandle device, const LiveRequest& request);
 
 }  // namespace zudvr

@@ -1,26 +1,49 @@
 // zudvr: the library's work from a shell.
-#include <cstdio>
+#include <CLI/CLI.hpp>
+
+#include <map>
 #include <string>
 
-#include "args.h"
-#include "commands.h"
-#include "config_command.h"
+#include "command.h"
+#include "exit_codes.h"
+#include "output.h"
+#include "password.h"
+
+namespace {
+
+void AddVersionFlags(CLI::App& app, const std::string& version) {
+    app.set_version_flag("--version", version, "prints the version of zudvr and of the library, and exits");
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) AddVersionFlags(*sub, version);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "config") return zudvr::ConfigCommand(argc - 2, argv + 2);
-    zudvr::Options options;
-    std::string error;
-    if (!zudvr::ParseArgs(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "zudvr: %s\n", error.c_str());
-        zudvr::PrintUsage();
-        return 2;
+    CLI::App app("zudvr: networked video recorders from the command line.", "zudvr");
+    app.require_subcommand(1);
+    app.footer(std::string("The password comes from --password, else from the environment variable ") +
+               zudvr::kPasswordVariable +
+               ", else from a prompt without echo on a terminal, else from the first line of standard input; it "
+               "is never printed.  Results go to standard output, messages to standard error.\n\n" +
+               zudvr::ExitCodesHelp());
+
+    std::map<const CLI::App*, zudvr::Runner> runners;
+    for (const zudvr::CommandSpec& spec : zudvr::Commands()) {
+        CLI::App* command = app.add_subcommand(spec.name);
+        runners[command] = spec.setup(*command);
     }
-    const std::string& c = options.command;
-    if (c == "version") return zudvr::RunVersion();
-    if (c == "open") return zudvr::RunOpen(options);
-    if (c == "live") return zudvr::RunLive(options);
-    if (c == "demo") return zudvr::RunDemo();
-    if (c != "help" && c != "--help") std::fprintf(stderr, "zudvr: unknown command %s\n", c.c_str());
-    zudvr::PrintUsage();
-    return c == "help" || c == "--help" ? 0 : 2;
+    AddVersionFlags(app, zudvr::VersionText());
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? zudvr::kExitOk : zudvr::kExitUsage;
+    }
+    zudvr::ReserveStandardOutput();
+    for (const CLI::App* command : app.get_subcommands()) {
+        auto run = runners.find(command);
+        if (run != runners.end()) return run->second();
+    }
+    return zudvr::kExitUsage;
 }

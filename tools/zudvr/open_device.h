@@ -1,4 +1,5 @@
-// Opening a recorder from the command line's host, port and user.
+// Opening a recorder through ZU_DVR_NET_Open_Device, with the outcome on the
+// results or as a message.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,9 +13,11 @@ struct Opened {
     std::int32_t type = 0;
     std::int32_t subType = 0;
     std::int32_t result = 0;
+    int exitCode = 0;  // when device is null
 };
 
-// Prints the outcome; the password is never printed.
-Opened OpenAndReport(const std::string& host, int port, const std::string& user, const std::string& password);
+// Prints the device type, the sub-type and the password answer; the
+// password is never printed.
+Opened OpenAndReport(const std::string& address, int port, const std::string& user, const std::string& password);
 
 }  // namespace zudvr

@@ -3,18 +3,35 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "exit_codes.h"
+#include "output.h"
 #include "platform/console.h"
 
 namespace zudvr {
 
-std::string ObtainPassword(const Options& options) {
-    if (options.passwordGiven) return options.password;
-    if (const char* env = std::getenv("ZUDVR_PASSWORD")) return env;
-    std::fprintf(stderr, "password for %s: ", options.user.c_str());
-    std::fflush(stderr);
+int ObtainPassword(const Connection& c, std::string* password) {
+    if (c.passwordGiven) {
+        *password = c.password;
+        return kExitOk;
+    }
+    const char* env = std::getenv(kPasswordVariable);
+    if (env && *env) {
+        *password = env;
+        return kExitOk;
+    }
+    const bool terminal = plat::IsTerminal(plat::StdStream::Input);
+    if (terminal) {
+        std::fprintf(stderr, "password for %s@%s: ", c.user.c_str(), c.host.c_str());
+        std::fflush(stderr);
+    }
     std::string line;
-    plat::ReadSecretLine(&line);  // typed without echo
-    return line;
+    if (!plat::ReadSecretLine(&line) || line.empty()) {
+        Complain("no password %s (set %s, or give --password '' for an empty one)",
+                 terminal ? "typed" : "on standard input", kPasswordVariable);
+        return kExitUsage;
+    }
+    *password = line;
+    return kExitOk;
 }
 
 }  // namespace zudvr

@@ -6,38 +6,42 @@
 
 namespace zudvr {
 
-namespace {
-struct Name {
-    std::int32_t code;
-    const char* text;
-};
-const Name kNames[] = {
-    {ERR_INVALID_ARG, "invalid argument"},
-    {ERR_NO_RESOURCES, "out of resources"},
-    {ERR_NO_CONTROL_SOCKET, "no control connection"},
-    {ERR_CONNECT_PROBE, "identification connection failed"},
-    {ERR_CONNECT, "connection failed"},
-    {ERR_SEND, "request not sent"},
-    {ERR_BAD_ADDRESS, "host text refused"},
-    {ERR_RESOLVE, "host name not resolvable"},
-    {ERR_RECEIVE, "response missing, short or malformed"},
-    {ERR_ALREADY_STARTED, "already started"},
-    {ERR_STREAM_NOT_STARTED, "stream not started"},
-    {ERR_NOT_STARTED, "not started"},
-    {ERR_UNSUPPORTED_DEVICE, "recorder of another type"},
-    {ERR_NOT_SUPPORTED, "not supported"},
-};
-}  // namespace
-
 std::string DescribeResult(std::int32_t code) {
-    char text[96];
-    for (const Name& n : kNames)
-        if (n.code == code) {
-            std::snprintf(text, sizeof text, "0x%08X (%s)", static_cast<unsigned>(code), n.text);
-            return text;
-        }
-    std::snprintf(text, sizeof text, "%d (the recorder's answer)", code);
+    char text[192];
+    if (const char* name = ZuResultName(code))
+        std::snprintf(text, sizeof text, "%s (0x%08X): %s", name, static_cast<unsigned>(code), ZuResultText(code));
+    else
+        std::snprintf(text, sizeof text, "%d (0x%08X), the recorder's own answer", static_cast<int>(code),
+                      static_cast<unsigned>(code));
     return text;
+}
+
+ExitCode ExitForResult(std::int32_t code) {
+    switch (code) {
+        case ZU_OK:
+            return kExitOk;
+        case ERR_INVALID_ARG:
+        case ERR_BAD_ADDRESS:
+            return kExitUsage;
+        case ERR_NO_CONTROL_SOCKET:
+        case ERR_CONNECT_PROBE:
+        case ERR_CONNECT:
+        case ERR_SEND:
+        case ERR_RESOLVE:
+        case ERR_RECEIVE:
+        case ERR_VSCP_RECV_TIMEOUT:
+        case ERR_VSCP_RECV_FAILED:
+        case ERR_SOCK_SEND_TIMEOUT:
+        case ERR_SOCK_SEND_FAILED:
+        case -1:  // the remote-call client's failed connect
+            return kExitConnect;
+        case ERR_NO_RESOURCES:
+        case ERR_THREAD_START:
+        case ERR_FILE_OPEN:
+            return kExitFailure;
+        default:
+            return kExitRecorder;
+    }
 }
 
 }  // namespace zudvr

@@ -8,7 +8,7 @@
 
 #include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_client.h"
 
-namespace zu::srdk {
+namespace zu {
 
 constexpr std::size_t kCallSlots = 16;
 constexpr std::uint32_t kFuncVersion = 16;
@@ -21,4 +21,4 @@ struct RemoteCall {
     std::uint32_t connWord;  // its address is required by the client; never read
 };
 
-}  // namespace zu::srdk
+}  // namespace zu

@@ -1,7 +1,7 @@
 // The remote-configuration side of a device: its remote-call client and the
 // call descriptor right after it.  The client is prepared when a device is
-// opened and released when it is closed; every ZU_SRDK_ call goes through
-// Invoke.
+// opened and released when it is closed (sdk/srdk/remote_config.h); every
+// ZU_SRDK_ call goes through Invoke.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,13 +9,9 @@
 
 #include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_client.h"
 #include "platform/sync.h"
-#include "sdk/srdk/remote_call.h"
+#include "sdk/device/remote_call.h"
 
 namespace zu {
-class DeviceBase;
-}
-
-namespace zu::srdk {
 
 // How one call came back.  statusRead tells whether the reply's status line
 // was read (returnCode then holds the recorder's answer); when it is false
@@ -54,19 +50,4 @@ private:
     bool prepared_ = false;
 };
 
-// The client configuration of a device opened at address:port.  An address
-// that is not dotted IPv4 text (or none) becomes 255.255.255.255, the invalid
-// address, so every call fails to connect; user and password are cut to 127
-// characters.
-vscp::MctpClientConfig BuildClientConfig(const char* address, std::int32_t port, const char* user,
-                                         const char* password);
-
-// Called by the open functions (port 8000 from ZU_DVR_NET_Open_Device, the
-// caller's port from ZU_SRDK_Open_Device) and by both close functions.
-std::int32_t PrepareRemoteConfig(DeviceBase& device, const char* address, std::int32_t port, const char* user,
-                                 const char* password);
-void ReleaseRemoteConfig(DeviceBase& device);
-
-constexpr std::int32_t kMctpPort = 8000;
-
-}  // namespace zu::srdk
+}  // namespace zu

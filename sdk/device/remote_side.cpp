@@ -1,17 +1,14 @@
-#include "sdk/srdk/remote_side.h"
+#include "sdk/device/remote_side.h"
 
 #include <cstring>
 #include <new>
 
-#include "platform/net.h"
-#include "sdk/device/device_base.h"
+#include "ZuDvrNet.h"
 #include "sdk/device/scoped_lock.h"
 
-namespace zu::srdk {
+namespace zu {
 
 namespace {
-
-constexpr std::uint32_t kInvalidAddress = 0xFFFFFFFFu;
 
 void CopyText(char (&field)[128], const char* text) {
     if (!text) return;
@@ -81,33 +78,4 @@ CallOutcome RemoteSide::Invoke(const char* name, const vscp::ArgSegment* args, s
     return outcome;
 }
 
-vscp::MctpClientConfig BuildClientConfig(const char* address, std::int32_t port, const char* user,
-                                         const char* password) {
-    vscp::MctpClientConfig config;
-    std::memset(&config, 0, sizeof config);
-    config.mode = 0;
-    std::uint32_t addr = kInvalidAddress;
-    if (!address || !plat::ParseIPv4(address, &addr)) addr = kInvalidAddress;
-    config.addressNbo = addr;
-    config.port = static_cast<std::uint16_t>(port);
-    config.socket = -1;
-    CopyText(config.user, user);
-    CopyText(config.password, password);
-    config.option1 = 0;
-    config.keepConnection = 0;
-    config.option2 = 0;
-    config.reserved = 0;
-    config.timeout.seconds = 5;
-    config.timeout.microseconds = 0;
-    return config;
-}
-
-std::int32_t PrepareRemoteConfig(DeviceBase& device, const char* address, std::int32_t port, const char* user,
-                                 const char* password) {
-    device.Remote().Prepare(BuildClientConfig(address, port, user, password));
-    return 0;
-}
-
-void ReleaseRemoteConfig(DeviceBase& device) { device.Remote().Release(); }
-
-}  // namespace zu::srdk
+}  // namespace zu

@@ -1,0 +1,40 @@
+// The record file search of a device: one request on a connection of its
+// own, the whole answer read into the device's 1 MiB buffer, the records
+// handed out where they lie.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "ZuDvrNet.h"
+#include "platform/sync.h"
+
+namespace zu {
+
+class DeviceBase;
+
+class RecordSearch {
+public:
+    static constexpr std::size_t kBufferSize = 1048576;
+    static constexpr long kWaitSeconds = 30;
+
+    explicit RecordSearch(DeviceBase& device);
+    ~RecordSearch();
+    RecordSearch(const RecordSearch&) = delete;
+    RecordSearch& operator=(const RecordSearch&) = delete;
+
+    bool Valid() const { return buffer_ != nullptr; }
+    // Asks the device's recorder.  On success result points into the buffer
+    // until the next search or the device's end; on any failure result is
+    // left as it was.
+    std::int32_t Run(std::int32_t selectorA, const std::tm* start, const std::tm* end,
+                     std::int32_t selectorB, RecordFileResult* result);
+
+private:
+    DeviceBase& device_;
+    unsigned char* buffer_ = nullptr;
+    // Two searches at once would read into the same buffer.
+    plat::CriticalSection lock_;
+};
+
+}  // namespace zu

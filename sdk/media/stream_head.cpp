@@ -1,0 +1,80 @@
+#include "sdk/media/stream_head.h"
+
+#include "ZuDvrNet.h"
+#include "sdk/media/tcp_io.h"
+#include "sdk/media/wire.h"
+
+namespace zu {
+
+namespace {
+constexpr std::size_t kSizeField = 4;
+constexpr std::size_t kPictureAnswerLimit = 10240;
+constexpr std::int32_t kRefused = -1;
+}  // namespace
+
+Recv RecvFull(plat::SocketHandle s, unsigned char* buffer, std::size_t n, std::size_t* got) {
+    std::size_t have = 0;
+    Recv result = Recv::Full;
+    while (have < n) {
+        std::int32_t length = static_cast<std::int32_t>(n - have);
+        if (!Tcp_Recv(s, buffer + have, &length)) {
+            result = Recv::TimedOut;
+            break;
+        }
+        if (length == 0) {
+            result = Recv::Closed;
+            break;
+        }
+        have += static_cast<std::size_t>(length);
+    }
+    if (got) *got = have;
+    return result;
+}
+
+bool ReadTaskHead(plat::SocketHandle s, std::uint32_t* totalLength) {
+    unsigned char head[kRespHeadSize];
+    if (RecvFull(s, head, sizeof head) != Recv::Full) return false;
+    const RespHead h = ReadRespHead(head);
+    if (h.errorcode != 0 || h.packSize <= kRespHeadSize) return false;
+    unsigned char size[kSizeField];
+    if (RecvFull(s, size, sizeof size) != Recv::Full) return false;
+    *totalLength = GetLE32(size);
+    return true;
+}
+
+std::int32_t ReadRecordDataHead(plat::SocketHandle s, std::uint32_t* totalLength) {
+    unsigned char head[kRespHeadSize];
+    switch (RecvFull(s, head, sizeof head)) {
+    case Recv::Full:
+        break;
+    case Recv::TimedOut:
+        return ERR_RECEIVE;
+    case Recv::Closed:
+        return kRefused;
+    }
+    if (ReadRespHead(head).errorcode != 0) return kRefused;
+    unsigned char size[kSizeField];
+    switch (RecvFull(s, size, sizeof size)) {
+    case Recv::Full:
+        break;
+    case Recv::TimedOut:
+        return ERR_RECEIVE;
+    case Recv::Closed:
+        return kRefused;
+    }
+    *totalLength = GetLE32(size);
+    return 0;
+}
+
+std::int32_t ReadPictureAnswer(plat::SocketHandle s) {
+    unsigned char answer[kPictureAnswerLimit];
+    if (RecvFull(s, answer, kRespHeadSize) != Recv::Full) return kRefused;
+    const RespHead h = ReadRespHead(answer);
+    if (h.errorcode != 0 || h.packSize > kPictureAnswerLimit) return kRefused;
+    if (h.packSize > kRespHeadSize &&
+        RecvFull(s, answer + kRespHeadSize, h.packSize - kRespHeadSize) != Recv::Full)
+        return kRefused;
+    return 0;
+}
+
+}  // namespace zu

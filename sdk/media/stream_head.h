@@ -1,0 +1,31 @@
+// The answers that open a stream on a socket of Tcp_Connect (download
+// tasks, record data, picture streams): the 8-byte head, and for the first
+// two the announced size behind it.  A head may arrive in pieces; each
+// piece is waited for with Tcp_Recv's 10 s limit.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/net.h"
+
+namespace zu {
+
+enum class Recv { Full, TimedOut, Closed };
+// Reads exactly n bytes; *got tells how many came before a failure.
+Recv RecvFull(plat::SocketHandle s, unsigned char* buffer, std::size_t n, std::size_t* got = nullptr);
+
+// A download task's answer: true with the announced size when the head
+// came whole with errorcode 0 and a body, and its 4 size bytes followed.
+bool ReadTaskHead(plat::SocketHandle s, std::uint32_t* totalLength);
+
+// Record data's answer: 0 with the announced size; ERR_RECEIVE when nothing
+// came in time; -1 when the recorder closed early or refused (its own code
+// is not passed on).
+std::int32_t ReadRecordDataHead(plat::SocketHandle s, std::uint32_t* totalLength);
+
+// A picture stream's answer: the head and the rest of packSize, at most
+// 10,240 bytes in all, so the records behind it stay unread.  0 when it
+// came whole with errorcode 0, else -1.
+std::int32_t ReadPictureAnswer(plat::SocketHandle s);
+
+}  // namespace zu

@@ -1,0 +1,34 @@
+// The recorder a command talks to: --host, --port, --user and the password,
+// with the same options, rules and messages for every command.
+#pragma once
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace zudvr {
+
+struct Connection {
+    std::string host;
+    int port = 0;
+    std::string user;
+    std::string password;  // from --password
+    bool passwordGiven = false;
+};
+
+// defaultPort 0: --port is required.  required false: the command checks
+// --host and --user itself (a command that can run without a recorder).
+void AddConnectionOptions(CLI::App& command, Connection* connection, int defaultPort, bool required = true);
+
+// What a command needs to open the recorder: the host as a dotted address
+// (host names resolved) and the password.
+struct Endpoint {
+    std::string address;
+    std::string password;
+};
+
+// 0, or the exit code after a message on standard error.
+int PrepareEndpoint(const Connection& connection, Endpoint* endpoint);
+
+}  // namespace zudvr
