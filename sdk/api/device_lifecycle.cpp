@@ -92,6 +92,10 @@ DeviceHandle OpenDevice(const char* host, std::int32_t port, const char* user, c
         DisconnectProbe(probe);
         return nullptr;
     }
+    // One bound for the whole open, its identification and password
+    // exchanges together.
+    const plat::Deadline openEnd = CallDeadline();
+    if (probe->ControlSocket()) probe->ControlSocket()->SetDeadline(openEnd);
     std::uint32_t info = 0;
     r = probe->Identify(&info);
     *result = r;
@@ -129,11 +133,14 @@ DeviceHandle OpenDevice(const char* host, std::int32_t port, const char* user, c
         if (device) {
             device->ControlSocket()->SetType(*deviceType, *subType);
             srdk::PrepareRemoteConfig(*device, address, srdk::kMctpPort, user, password);
+            device->ControlSocket()->SetDeadline(openEnd);
             r = device->CheckAdminPwd(user, password, 0);
             *result = r;
             if (!Accepted(r)) {
                 Destroy(device);
                 device = nullptr;
+            } else {
+                device->ControlSocket()->SetDeadline(plat::Deadline::Never());
             }
         }
     }
