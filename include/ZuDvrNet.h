@@ -137,7 +137,8 @@ typedef uintptr_t ZuUserWord;
 #define ERR_SOCK_SEND_TIMEOUT        ((ZuResult)0xA8002201u)
 #define ERR_SOCK_SEND_FAILED         ((ZuResult)0xA8002203u)
 #define ERR_MCTP_NOT_FOUND           ((ZuResult)0xA8012007u)
-/* Returned by the LAN listeners when their port cannot be bound. */
+/* Returned by the LAN listeners when their port cannot be bound (or, for
+ * the alarms, the group not joined). */
 #define ERR_LAN_BIND                 ((ZuResult)0x10000018)
 
 /* The name and a one-line description of a result code of this header, for
@@ -162,7 +163,7 @@ static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
     ZU_RESULT_(ERR_NO_LOGOUT, "the device's close-time operation declined")
     ZU_RESULT_(ERR_STREAM_NOT_STARTED, "the channel has no live stream")
     ZU_RESULT_(ERR_THREAD_START, "a worker thread could not be started")
-    ZU_RESULT_(ERR_BUSY, "a disk format is already running on this device")
+    ZU_RESULT_(ERR_BUSY, "a disk format is already running, or a close was asked from a callback of the device")
     ZU_RESULT_(ERR_NOT_STARTED, "nothing was started on that channel")
     ZU_RESULT_(ERR_UNSUPPORTED_DEVICE, "the recorder is of a type this library does not serve")
     ZU_RESULT_(ERR_NOT_SUPPORTED, "the device does not implement the operation")
@@ -282,7 +283,10 @@ typedef struct DvrDate {
 } DvrDate;
 
 /* One recorded file (148 bytes), as the recorder lists it and as a download
- * request names it. */
+ * request names it.  The search hands the records over exactly as the
+ * recorder sent them (the words as the recorder fills them; a download
+ * request carries its four words in network byte order).  fileName is
+ * NUL-terminated within its 128 bytes. */
 typedef struct RecordFileInfo {
     uint32_t reserved;
     uint32_t word1;
@@ -292,9 +296,12 @@ typedef struct RecordFileInfo {
     char fileName[128];
 } RecordFileInfo;
 
+/* Filled by ZU_DVR_NET_SearchAVFileList.  records points into the device's
+ * search buffer: valid until the next search on the same device or its
+ * close; never free it (nor give it to ZU_DVR_NET_FreeFileList). */
 typedef struct RecordFileResult {
     int32_t count;
-    RecordFileInfo* records; /* inside the device; valid until the next search */
+    RecordFileInfo* records;
 } RecordFileResult;
 
 typedef struct FileNameEntry {
@@ -307,23 +314,42 @@ typedef struct FileNameList {
     FileNameEntry* entries;
 } FileNameList;
 
+/* What a FileDataCallback receives.  The block and its data belong to the
+ * calling thread and are valid only during the call.
+ *   length > 0, totalLength = the size the recorder announced: file data;
+ *   {0, 0, null}: the recorder closed the connection (download tasks only);
+ *   {-1, -3, ...}: the transfer has ended, no call follows (data is null for
+ *   a task; for the device download null or the buffer of the last block). */
 typedef struct DownloadBlock {
-    int32_t length;      /* > 0 data; 0 end of data; -1 transfer ended */
-    int32_t totalLength; /* the recorder's announced size; -3 with length -1 */
+    int32_t length;
+    int32_t totalLength;
     unsigned char* data;
 } DownloadBlock;
 
+/**
+ * @brief The recorder's configuration block.
+ *
+ * Read (ZU_DVR_NET_GetAllConfigParaEx): @c size, @c textNumber (the number
+ * the recorder sends as text with it) and @c data are set by the library;
+ * @c data points into the device and stays valid until the next read on that
+ * device or its close (never free it).  Write: @c size bytes at @c data go
+ * out as they lie.
+ */
 typedef struct ConfigBlock {
-    int32_t reserved;
-    int32_t size;
+    int32_t reserved; /* not used */
+    int32_t size;     /* bytes of data */
     int32_t textNumber;
     void* data;
 } ConfigBlock;
 
+/** @brief Talk parameters, the recorder's; words[1] is the start flag, which
+ *         the library sets in its copy (1 to open, 0 to stop). */
 typedef struct TalkParam {
-    int32_t words[6]; /* words[1] is the start flag, always set by the library */
+    int32_t words[6];
 } TalkParam;
 
+/** @brief What the talk callback gets: @c count bytes at @c data; the rest
+ *         is zero.  Valid during the call only. */
 typedef struct TalkAudioBlock {
     uint8_t reserved[400];
     int32_t count;
@@ -334,7 +360,22 @@ typedef struct TalkAudioBlock {
 typedef void (ZU_STDCALL* RealDataCallback)(DeviceHandle device, int32_t channel, int32_t kind,
                                             unsigned char* data, int32_t length,
                                             ZuUserWord context);
+/* File download blocks (see DownloadBlock), on the download's own thread.
+ * From inside it the application may call ZU_DVR_NET_StopDownLoadVideoFile,
+ * ZU_DVR_NET_VodDownloadClipVMS and ZU_DVR_NET_EndDownloadTask (neither
+ * waits for the calling thread); ZU_DVR_NET_Close_Device of the same device
+ * is refused there with ERR_BUSY.  An exception thrown by a C++ callback is
+ * caught and ignored. */
 typedef void (ZU_STDCALL* FileDataCallback)(ZuUserWord user, DownloadBlock* block);
+/* Record data of a channel, on the channel's own thread: data and its byte
+ * count (a count of 0 may come), then one final call with a null data
+ * pointer and a status in countOrStatus: 0 the announced amount has
+ * arrived, 1 no connection, 5 five reads in a row (10 s each) brought
+ * nothing.  A stopped stream gets no final call.  data is valid only during
+ * the call.  From inside it the application may stop or request channels
+ * (neither waits for the calling thread); closing the device is refused
+ * there with ERR_BUSY.  An exception thrown by a C++ callback is caught and
+ * ignored. */
 typedef void (ZU_STDCALL* RecordDataCallback)(int32_t channel, unsigned char* data,
                                               int32_t countOrStatus, ZuUserWord user);
 typedef void (ZU_STDCALL* TalkDataCallback)(ZuUserWord user, TalkAudioBlock* block);
@@ -372,7 +413,11 @@ ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
  *
  * @param host       Dotted IPv4 address or host name of the recorder; not
  *                   null, not empty; 5 to 64 characters (counted after a
- *                   "scheme//" prefix, if any).
+ *                   "scheme//" prefix, if any).  A dotted address must fit
+ *                   the 23-character address field, so that the media
+ *                   connections and the remote calls reach the same
+ *                   recorder; a host name is resolved first and so always
+ *                   fits.
  * @param port       TCP port of the recorder's media service, above 0; the
  *                   low 16 bits are used.
  * @param user       User name, at most 32 characters; null sends an empty one.
@@ -389,8 +434,9 @@ ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
  *         @p result gives null and writes nothing.
  *
  * @par Codes in *result when null is returned
- * - ERR_INVALID_ARG: @p host null or empty, @p port not above 0, or @p user
- *   or @p password longer than 32 characters.
+ * - ERR_INVALID_ARG: @p host null or empty, a dotted @p host longer than
+ *   23 characters (nothing is sent), @p port not above 0, or @p user or
+ *   @p password longer than 32 characters.
  * - ERR_BAD_ADDRESS, ERR_RESOLVE: as ZU_DVR_NET_GetHostByName.
  * - ERR_CONNECT_PROBE: the identification connection cannot be made.
  * - ERR_SEND: a request cannot be sent.
@@ -423,6 +469,11 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  *        callback threads, releases its remote-configuration client and
  *        frees it.
  *
+ * The streams it ends: live streams, the device download (whose callback
+ * gets its {-1, -3} block before the close returns), record data (no final
+ * call) and picture streams.  Download tasks are independent of the device
+ * and go on until they are ended.
+ *
  * Asked from inside one of this device's callbacks it would wait for its
  * own thread: it is refused with ERR_BUSY and changes nothing (close it from
  * another thread; a callback of another device may close this one).
@@ -433,12 +484,16 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
  *
  * @par Blocking
- * Until every callback thread of the device has ended: their reads are
- * woken at once, so the wait is for callbacks in progress to return.
- * Nothing is sent to the recorder.
+ * Until a remote configuration call (ZU_SRDK_) in progress on another
+ * thread has ended (each is bounded in time), then until every callback
+ * thread of the device has ended: their reads are woken at once, so that
+ * wait is for callbacks in progress to return.  Nothing is sent to the
+ * recorder.
  * @par Threads
- * Any thread but the device's own callback threads, and only once no other
- * thread uses the handle any more.
+ * Any thread but the device's own callback threads.  Once the close has
+ * begun no remote call of the device starts (one asked meanwhile returns
+ * ERR_MCTP_NOT_READY without traffic); after it returns the handle must not
+ * be used by any thread.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Close_Device(DeviceHandle device);
 /**
@@ -650,67 +705,462 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CloseStreamSound(DeviceHandle device, int3
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetStreamVolume(DeviceHandle device, int32_t channel,
                                                       int32_t volume);
 
+/**
+ * @brief Opens a talk: audio from the recorder to @p callback, audio to the
+ *        recorder through ZU_DVR_NET_SendAudioData.
+ *
+ * Two connections are opened: the receive direction (its start request
+ * carries @p param) and the send direction.  Both requests carry a copy of
+ * @p param with word 1, the start flag, set to 1; the application's block is
+ * not changed.  When either direction fails, each connection that was made
+ * is sent its stop request (flag 0) and closed, and the call returns -1.
+ * One talk per device at a time.
+ *
+ * @param device   An open device.
+ * @param param    24 bytes of words as the recorder defines them (host order).
+ * @param callback Receives the recorder's audio; not null.
+ * @param user     Passed back as the callback's first argument.
+ * @retval 0                Both directions are open.
+ * @retval -1               A direction failed (connect, send, no or short
+ *                          answer, a refusal, no thread); nothing stays open.
+ * @retval ERR_TALK_ACTIVE  A talk of this device is open (tested first).
+ * @retval ERR_INVALID_ARG  Null handle, @p param or @p callback.
+ *
+ * @par Blocking
+ * Per direction one connect (at most 10 s) and one wait of at most 10 s for
+ * the answer.
+ * @par Threads
+ * The callback runs on the device's talk thread with (user, block): block->count
+ * audio bytes (1 to 10,240, whatever arrived since the last call) at
+ * block->data; block->reserved is zero.  It may call any function of this
+ * library except ZU_DVR_NET_Close_Device of its own device (ERR_BUSY);
+ * ZU_DVR_NET_CloseTalk from there does not wait for the thread and no call
+ * follows once the callback returns.
+ * @par Buffers
+ * block and its data are the library's, valid during the call only.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_OpenTalk(DeviceHandle device, TalkParam* param,
                                                TalkDataCallback callback, ZuUserWord user);
+/**
+ * @brief Ends the talk.
+ *
+ * Ends the talk thread (no callback runs once it returns, unless called from
+ * the callback itself), sends the two stop requests (a copy of @p param with
+ * flag 0) on fresh connections, without reading an answer, whether or not a
+ * talk is open, and closes both directions.
+ *
+ * @retval 0               Always, after the checks, reachable or not.
+ * @retval ERR_INVALID_ARG Null handle or @p param.
+ * @par Blocking
+ * Up to 5 s for the talk thread to leave a read, then a connect (at most
+ * 10 s) for each stop request.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CloseTalk(DeviceHandle device, TalkParam* param);
+/**
+ * @brief Sends audio to the recorder: @p length bytes at @p data, exactly as
+ *        given (no framing).
+ *
+ * @retval 0           Every byte went out.
+ * @retval ERR_CONNECT No talk is open.
+ * @retval ERR_SEND    The bytes could not be sent (or @p data null, or
+ *                     @p length not positive).
+ * @par Blocking
+ * Up to 10 s for each wait until the recorder takes more bytes.
+ * @par Threads
+ * Any thread, while the talk thread delivers; the last two words are unused.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SendAudioData(DeviceHandle device, const void* data,
                                                     int32_t length, int32_t reserved1,
                                                     int32_t reserved2);
 
+/**
+ * @brief The recorded files of one day and time range.
+ *
+ * @param device    An open device.
+ * @param selectorA Sent as given (the recorder's business, commonly a
+ *                  channel mask; zudvr-sim: bit n = channel n, 0 = all).
+ * @param start     The day (tm_year, tm_mon, tm_mday) and the start time.
+ * @param end       Only tm_hour, tm_min and tm_sec are used: a search covers
+ *                  the start's day.
+ * @param names     Not touched.
+ * @param reserved  Not used.
+ * @param selectorB Sent as given (zudvr-sim: a mask of record kinds, 0 = all).
+ * @param result    Receives the count and the records (see RecordFileResult);
+ *                  written only on success.
+ * @retval 0               Success; count may be 0.
+ * @retval ERR_INVALID_ARG Null handle, start, end or result; nothing sent.
+ * @retval ERR_CONNECT     No connection within 10 s, or the request could not be sent.
+ * @retval ERR_RECEIVE     No data within 30 s, the recorder closed early, or an
+ *                         answer shorter than its head or longer than 1 MiB.
+ * @retval other           The recorder's own errorcode, unchanged.
+ * @par Blocking  The connect limit, then up to 30 s per piece of the answer.
+ * @par Threads   One search per device at a time (a second one waits).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SearchAVFileList(DeviceHandle device, int32_t selectorA,
                                                        struct tm* start, struct tm* end,
                                                        FileNameList* names, int32_t reserved,
                                                        int32_t selectorB,
                                                        RecordFileResult* result);
+/**
+ * @brief Frees the names and the entries of a FileNameList that the library
+ *        allocated; count is left as it was.  Never give it a RecordFileResult.
+ * @return 0, also for a null list or a list with count 0 and null entries.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_FreeFileList(FileNameList* list);
 
+/**
+ * @brief Registers the device download's callback.  Note the order: the
+ *        user word first.  Takes effect at the next block; null stops the
+ *        delivery.
+ * @retval 0 / ERR_INVALID_ARG (null handle).
+ * @par Blocking  No.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetFileDataCallBackVMS(DeviceHandle device, ZuUserWord user,
                                                              FileDataCallback callback);
+/**
+ * @brief Downloads a recorded file on the device's download connection; its
+ *        blocks go to the callback of ZU_DVR_NET_SetFileDataCallBackVMS on
+ *        the device's download thread, which ends with {-1, -3} once the
+ *        recorder has closed (after four empty reads), after 5 s without
+ *        data, or on a stop.  One download per device: a new one first ends
+ *        the one running (which gets its {-1, -3}); from inside the
+ *        download's own callback the new file follows on the same thread.
+ *
+ * @param fileName At most 127 characters (RecordFileInfo.fileName of a search).
+ * @param word1    0 to 3.
+ * @param word2    0 or more.
+ * @param word3    Not checked.
+ * @param word4    0 or more.  The four words go out in network byte order.
+ * @retval 0                Started.
+ * @retval ERR_INVALID_ARG  Null handle, null or empty or too long name, a word
+ *                          out of range; nothing sent.
+ * @retval ERR_CONNECT      No connection within 10 s, or the request could not be sent.
+ * @retval ERR_RECEIVE      No answer within 5 s, three empty reads, or an answer
+ *                          longer than 500 bytes.
+ * @retval ERR_THREAD_START The download thread could not be started.
+ * @retval ERR_BUSY         Called from inside another callback of the device
+ *                          while a download runs.
+ * @retval other            The recorder's own errorcode (the file is refused).
+ * @par Blocking  The connect limit, then up to 5 s per piece of the answer.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_VodDownloadClipVMS(DeviceHandle device, const char* fileName,
                                                          int32_t word1, int32_t word2,
                                                          int32_t word3, int32_t word4);
+/**
+ * @brief Ends the device download and waits for its thread, which gives the
+ *        {-1, -3} block before this returns.  From inside a callback of the
+ *        device it does not wait: the thread ends once the callback returns.
+ * @retval 0 / ERR_INVALID_ARG (null handle).
+ * @par Blocking  Until a callback in progress returns (no thread is ever killed).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopDownLoadVideoFile(DeviceHandle device);
+/**
+ * @brief A download task: the file on a connection and thread of its own,
+ *        independent of the device once made (the device may be closed).
+ *        Any number may run.  The callback gets {data...}, then {0, 0, null}
+ *        when the recorder closed, then {-1, -3, null}; a task that fails
+ *        before its data (connect, refusal, answer without a body) gets only
+ *        {-1, -3, null}.  cdecl.
+ *
+ * @param fileName At most 127 characters (the request's field).
+ * @param word1..word4 Sent in network byte order, not range-checked.
+ * @return The task, to be given to ZU_DVR_NET_EndDownloadTask even after
+ *         it has ended; null for a null handle, a null, empty or too long
+ *         name, or when no memory or thread can be had.
+ * @par Blocking  No: the connection is made on the task's thread.
+ */
 ZU_API void* ZU_CDECL ZU_DVR_NET_BeginDownloadTask(DeviceHandle device, const char* fileName,
                                                    int32_t word1, int32_t word2, int32_t word3,
                                                    int32_t word4, FileDataCallback callback,
                                                    ZuUserWord user);
+/**
+ * @brief Ends a download task and frees it; no callback follows once it has
+ *        returned (an ended task gets no {-1, -3}).  From inside a task's
+ *        callback it does not wait: the task is freed after its thread has
+ *        returned.  cdecl.
+ * @retval 0 / ERR_INVALID_ARG (null task).
+ * @par Blocking  Up to 2 s, then until a callback in progress returns (and
+ *      a connect in progress, at most 10 s, ends).
+ */
 ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
 
+/* ---- device commands --------------------------------------------------
+ * Each runs on the caller's thread on a connection of its own to the
+ * device's address, closed before it returns, and keeps no pointer the
+ * caller gave.  Blocks the caller hands over travel as they lie (in the
+ * caller's byte order) and are written only on success.  Unless a function
+ * says otherwise the results are:
+ *   0                      done;
+ *   the recorder's errorcode when it refuses;
+ *   ERR_INVALID_ARG        null handle or pointer, a failed check;
+ *   ERR_NO_CONTROL_SOCKET  a handle from ZU_SRDK_Open_Device;
+ *   ERR_CONNECT            the connection cannot be made (10 s limit);
+ *   ERR_SEND               the request cannot be sent;
+ *   ERR_RECEIVE            no answer within 5 s, or one cut short or too
+ *                          short for what the function reads;
+ * and a call blocks for one connect (at most 10 s) and waits of at most 5 s
+ * for each read of the answer.  Any thread may call them, callbacks included.
+ */
+
+/**
+ * @brief Uploads a firmware file to the recorder, on the device's upgrade
+ *        worker, with its progress as window messages.
+ *
+ * The call checks that @p path can be read, then starts the worker and
+ * returns.  The worker posts @p message to @p window with wParam a STATUS_
+ * code and lParam its value, in this order: STATUS_FILE_SIZE (size), then
+ * STATUS_UPGRADE_PROGRESS (bytes sent so far) after every 10,240 bytes, and
+ * STATUS_UPGRADE_DONE (size) 12 s after the last byte.  An upload that
+ * fails ends with one of: STATUS_FILE_OPEN_FAILED (0),
+ * STATUS_CONNECT_FAILED (0), STATUS_NO_MEMORY (0), ERR_SEND, ERR_RECEIVE or
+ * the recorder's errorcode as wParam (0), STATUS_FAILED (size: the file is
+ * shorter than 1,024 bytes or shrank during the upload), STATUS_SEND_FAILED
+ * (size).
+ *
+ * @param device  An open device.
+ * @param path    The local file, at most 255 characters.
+ * @param window  Receives the messages; 0: the upload runs without them.
+ * @param message The message number; 0: no messages.
+ * @retval 0                The worker runs.
+ * @retval ERR_FILE_OPEN    @p path cannot be read; nothing started.
+ * @retval ERR_UPGRADE_BUSY An upload of this device runs (until its last
+ *                          byte), or the worker cannot start.
+ * @retval ERR_INVALID_ARG  Null handle or path, a path over 255 characters.
+ *
+ * @par Blocking
+ * No; a new upload during the 12 s pause ends that pause (its done message
+ * is then not sent).  Closing the device ends an upload within about 10 s.
+ * @par Threads
+ * On Windows the messages are posted to the window's thread.  Elsewhere
+ * @p window is the application's ZuWindow record: its procedure is called on
+ * the library's delivery thread, one message at a time in posting order, and
+ * may call any function of this library.  The record must stay valid until
+ * the device is closed and its last message delivered.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_UpdateFiletoDvr(DeviceHandle device, const char* path,
                                                       ZuWindowHandle window, uint32_t message);
+/**
+ * @brief Pan, tilt and zoom.
+ *
+ * @param words   Two 32-bit words: the action, as the recorder defines it.
+ * @param channel The camera, taken modulo 32.
+ * @retval 0 Once the request went out: the recorder does not answer (so
+ *           neither ERR_RECEIVE nor an errorcode).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_PZTAction(DeviceHandle device, int32_t* words,
                                                 int32_t channel, int32_t reserved);
+/**
+ * @brief Writes the recorder's whole configuration block.
+ *
+ * The announcement goes first; once the recorder accepts it the data goes
+ * out raw and its answer is awaited.
+ *
+ * @param block @c size bytes (0 or more) at @c data (not null when @c size
+ *              is above 0).
+ * @retval ERR_INVALID_ARG As above, or a negative size, or no data.
+ * @retval ERR_RECEIVE     Also for an answer to the data longer than 500
+ *                         bytes.
+ * @par Blocking
+ * The data's answer is awaited up to 15 s; sends wait up to 10 s each.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAllConfigParaEx(DeviceHandle device, ConfigBlock* block);
+/**
+ * @brief Reads the recorder's whole configuration block into the device.
+ *
+ * On success @c size, @c textNumber and @c data are set: @c size valid bytes
+ * at @c data (see ConfigBlock).  Once the recorder has announced the block,
+ * @c size and @c textNumber are set even when the data then fails, and the
+ * previous block's buffer is gone.
+ *
+ * @retval ERR_RECEIVE      Also when the data stops early: the connection
+ *                          closed or nothing came for 5 s.
+ * @retval ERR_NO_RESOURCES A size above 16 MiB, or no memory for it.
+ * @par Buffers
+ * The block stays in the device until the next read or the close; the
+ * caller never frees it.  Reads of one device must not overlap.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAllConfigParaEx(DeviceHandle device, ConfigBlock* block);
+/**
+ * @brief Orders the recorder to shut down (@p mode as the recorder defines
+ *        it).
+ *
+ * @retval 0           The recorder answered anything of 4 bytes or more
+ *                     within 5 s; its content, errorcode included, is not
+ *                     looked at.
+ * @retval ERR_CONNECT Every failure.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_ShutDownMachine(DeviceHandle device, int32_t mode);
+/**
+ * @brief Writes a channel's colour settings: a 32-byte block as the recorder
+ *        defines it (it names the channel).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetChannelColor(DeviceHandle device, void* colour32);
+/**
+ * @brief Reads a channel's colour settings: sends the 32-byte block and
+ *        copies the answer's 32 bytes back into it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetChannelColor(DeviceHandle device, void* colour32);
+/** @brief Sets the recorder's date and time: a 16-byte block. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetDeviceDataTime(DeviceHandle device, void* dateTime16);
+/**
+ * @brief Reads the recorder's date and time: sends the 16-byte block and
+ *        copies the answer's 16 bytes back into it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetDeviceDataTime(DeviceHandle device, void* dateTime16);
+/** @brief Writes access rights: a 96-byte block. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAccessRight(DeviceHandle device, void* access96);
+/**
+ * @brief Reads access rights: sends the 480-byte block (in a request of
+ *        1,024 bytes) and copies the answer's 480 bytes back into it.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAccessRight(DeviceHandle device, void* access480);
+/**
+ * @brief Formats the recorder's disk, on the device's format worker.
+ *
+ * @param arguments Two 32-bit integers, both copied; the first is sent (as
+ *                  the recorder defines it).
+ * @retval 0                The worker runs; no report of its outcome reaches
+ *                          the application.
+ * @retval ERR_BUSY         A format of this device runs.
+ * @retval ERR_THREAD_START The worker cannot start.
+ * @retval ERR_INVALID_ARG  Null handle or @p arguments.
+ * @par Blocking
+ * No; the worker ends within about 15 s (connect and answer limits), and a
+ * further format is accepted from then on.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_FormatHdd(DeviceHandle device, int32_t* arguments);
+/**
+ * @brief The video calendar of a month.
+ *
+ * @param date   @c year (year - 2000, below 100) and @c month are sent.
+ * @param result Receives the recorder's 32-bit calendar word (as the
+ *               recorder defines it, typically one bit per day).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetVideoFileCalendar(DeviceHandle device, DvrDate date,
                                                            int32_t reserved, int32_t* result);
+/**
+ * @brief The log calendar: no served recorder has one.
+ * @retval ERR_INVALID_ARG   Null handle, empty @p text, year 100 or above.
+ * @retval ERR_NOT_SUPPORTED Otherwise; nothing is sent.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetLogCalendar(DeviceHandle device, DvrDate date,
                                                      const char* text);
 
+/**
+ * @brief Registers the record-data callback of a channel for its next
+ *        request.  A stream that ends takes its callback with it: register
+ *        again before every request.
+ * @param channel 0 to RECORD_CHANNEL_SLOTS - 1 (15).
+ * @retval 0 / ERR_INVALID_ARG (null handle or callback, channel out of range).
+ * @par Blocking  No.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetRecordDataCallBack(DeviceHandle device, int32_t channel,
                                                             RecordDataCallback callback,
                                                             ZuUserWord user);
+/**
+ * @brief The recorded stream of a channel between two times of the start's
+ *        day (the end's date, both days of the week and the milliseconds
+ *        are not sent), to the channel's callback on the channel's thread,
+ *        at most one block of up to 131,072 bytes per 60 ms.  A stream still
+ *        running on the channel is stopped first.  A recorder that closes
+ *        before the announced amount makes empty data calls every 60 ms until
+ *        the channel is stopped.
+ * @retval 0                  Started.
+ * @retval ERR_INVALID_ARG    Null handle, channel out of range.
+ * @retval ERR_CONNECT        No connection within 10 s.
+ * @retval ERR_SEND           The request could not be sent.
+ * @retval ERR_RECEIVE        Nothing arrived within 10 s.
+ * @retval -1                 The recorder refused (its own code is not passed
+ *                            on), closed early, or sent a short size.
+ * @retval ERR_THREAD_START   The thread could not be started.
+ * @retval ERR_ALREADY_STARTED From inside a callback of the device while the
+ *                            channel's stream is still running.
+ * @par Blocking  The connect limit, then up to 10 s per piece of the head.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetRecordDataByTime(DeviceHandle device, int32_t channel,
                                                           ZuSystemTime start, ZuSystemTime end);
+/**
+ * @brief Ends a channel's stream (no final call follows) and waits for its
+ *        thread; from inside a callback of the device it does not wait.
+ * @retval 0 (also for an idle channel) / ERR_INVALID_ARG.
+ * @par Blocking  Up to 5 s, then until a callback in progress returns (no
+ *      thread is ever killed).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopRecordData(DeviceHandle device, int32_t channel);
 
-/* buffer must start with an empty text and hold up to 204,792 bytes;
- * *length must be 0. */
+/**
+ * @brief A picture of a channel.
+ *
+ * @param channel 0 to 15.
+ * @param buffer  Starts with an empty text; room for 204,792 bytes (the
+ *                largest picture an answer carries).
+ * @param length  Points to 0; receives the picture's length in bytes.
+ * @retval ERR_INVALID_ARG  Also a channel out of range, a buffer not
+ *                          starting with 0, or *length not 0.
+ * @retval ERR_RECEIVE      Also a picture larger than 204,792 bytes.
+ * @retval ERR_NO_RESOURCES The library's 300 KiB work buffer cannot be had.
+ * @par Buffers
+ * Written only on success: the picture at @p buffer, its length at
+ * *@p length.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Snapshot(DeviceHandle device, int32_t channel, char* buffer,
                                                int32_t* length);
-/* length 0: pathOrData is a file path; length > 0: a memory block.  The text is
- * in a static buffer, overwritten by the next call of the same form. */
+/**
+ * @brief The MD5 digest (RFC 1321) of a file or a memory block, as 32
+ *        lower-case hexadecimal digits.
+ *
+ * @param pathOrData A file path (length 0), read whole; or a memory block.
+ * @param length     0 for a path; the block's size in bytes otherwise.
+ * @return The text, or null for a null pointer or a negative length, and
+ *         for a file that cannot be opened (after printing
+ *         "<path> can't be openedn" on standard output).
+ * @par Blocking  As long as the file takes to read; no network traffic.
+ * @par Buffers
+ * The text lies in a static buffer of the library, one for each form,
+ * overwritten by the next call of the same form: copy it first.  Calls of
+ * one form from several threads overwrite each other's text.
+ */
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetMD5Code(const char* pathOrData, int32_t length);
 
+/* ---- recorders on the local network ---------------------------------------
+ * Two listeners, one for each call below, run from the first successful call
+ * until the library is unloaded (or a receive on their socket fails; the next
+ * call then starts them again).  Each call replaces the window and message
+ * number of its listener at once.  A null window: datagrams are received and
+ * dropped.
+ *
+ * A datagram reaches the window when it is at least 80 bytes long and bytes
+ * 4 to 7 hold ZU_LAN_MARK (little-endian: 24 43 40 03).  The message is sent,
+ * not posted: the listener waits until the window procedure returns, and the
+ * next datagram is not read before.  One message per datagram:
+ *   message  the number given to the call;
+ *   wParam   address of a 1,024-byte buffer (ZU_LAN_BUFFER_SIZE): the
+ *            datagram as it arrived (its first 1,024 bytes when longer), the
+ *            rest zero, except that the sender's IPv4 address is written as
+ *            dotted text with its NUL from byte 8 (at most 16 bytes, so
+ *            bytes 8 to 23);
+ *   lParam   address of the sender's 16-byte IPv4 socket address record
+ *            (struct sockaddr_in: family 2, port and address in network
+ *            byte order, 8 zero bytes).
+ * Both addresses are valid only until the window procedure returns. */
+#define ZU_LAN_BUFFER_SIZE           1024
+#define ZU_LAN_MIN_LENGTH            80
+#define ZU_LAN_MARK                  0x03404324u
+#define ZU_LAN_SENDER_OFFSET         8
+
+/* Searches for recorders: sends one probe, the 12 bytes "SearchServer", from
+ * UDP port 34952 (bound on all interfaces) to the group 224.188.188.188
+ * port 39048, and delivers every answer that arrives on port 34952, of this
+ * probe or any other.  Call again to search again.  Returns 0,
+ * ERR_LAN_BIND when port 34952 cannot be bound (no socket is kept), or the
+ * socket library's error code when no socket can be made. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SearchServer(ZuWindowHandle window, uint32_t message);
+/* Receives the recorders' alarms: listens on UDP port 26880 (all
+ * interfaces, member of the group 224.188.188.188, broadcast permitted) and
+ * delivers every alarm datagram, to the group or straight to this host.
+ * Sends nothing.  Returns 0, ERR_LAN_BIND when the port cannot be bound or
+ * the group not joined (no socket is kept), or the socket library's error
+ * code when no socket can be made or broadcast not permitted. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_t message);
 
 /* ---- ZU_SRDK_ family: remote configuration ------------------------------ */
@@ -748,12 +1198,18 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  * Index and value words are the recorder's to interpret and are passed on
  * unchecked.  In the get shapes the count travels both ways: set it to the
  * number of entries the array can hold; the call writes at most that many
- * and sets it to the number the recorder returned (a reply without entries
- * leaves the array and the count as they were).  Special cases:
+ * and sets it to the number the recorder returned, which may be larger:
+ * only min(count, room) entries were written, and a second call with room
+ * for that many gets them all.  A reply without entries leaves the array
+ * and the count as they were; a negative count from the recorder is a
+ * broken reply (ERR_MCTP_MISMATCH, the count stays as it was).  Special
+ * cases:
  * - ZU_SRDK_MEDIA_GetStreamEncryptAttr asks for at most 16 entries and
- *   refuses a negative count; array and count are written after success only.
+ *   refuses a negative count; array and count are written after success
+ *   only, the count cut to the entries written.
  * - ZU_SRDK_MEDIA_GetVideoAttr always asks for 16 entries, whatever the
- *   count: its array must hold 16 (1,152 bytes); written after success only.
+ *   count: its array must hold 16 (1,152 bytes); written after success
+ *   only, the count cut to the entries written.
  * - ZU_SRDK_SYS_USERMNG_GetAuthorityList sends nothing, not even the count,
  *   and receives up to count entries of 128 bytes.
  * - The port gets are record gets of a 16-bit port.
@@ -767,7 +1223,7 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  *   result blocks hold what the reply carried.
  * - ERR_MCTP_NOT_FOUND: the recorder does not offer the function.
  * - ERR_MCTP_MISMATCH: the reply carried results, but not as many blocks as
- *   the shape receives.
+ *   the shape receives, or a negative count.
  * - Other codes: the exchange failed (the ERR_VSCP_, ERR_HDP_, ERR_SOCK_
  *   and ERR_MCTP_ codes, -1 for a connection that cannot be made), or the
  *   reply's status number when it was neither a success nor "not found".
@@ -798,14 +1254,17 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  * functions answer it with ERR_NO_CONTROL_SOCKET.
  *
  * @param address  Dotted IPv4 address of the recorder (no host name is
- *                 resolved).  Any other text, or null, still gives a handle
- *                 whose every call then fails to connect.
+ *                 resolved), at most 23 characters (the address field of
+ *                 the device's connections).  Any other text of that length,
+ *                 or null, still gives a handle whose every call then fails
+ *                 to connect.
  * @param port     TCP port of the recorder's remote-call service (8000 on
  *                 the served recorders); the low 16 bits are used.
  * @param user     User name, cut to 127 characters; null is empty.
  * @param password Password, cut to 127 characters; null is empty.
  * @param reserved Not used.
- * @return The handle, or null when the device cannot be made (no memory).
+ * @return The handle, or null when the device cannot be made (no memory)
+ *         or @p address is longer than 23 characters.
  *
  * @par Blocking  No.
  * @par Threads   Any thread.
@@ -831,8 +1290,8 @@ ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t 
  * @par Blocking
  * As ZU_DVR_NET_Close_Device.
  * @par Threads
- * As ZU_DVR_NET_Close_Device: only once no other thread uses the handle,
- * a remote call in progress included.
+ * As ZU_DVR_NET_Close_Device: it waits for a remote call in progress on
+ * another thread, and no remote call starts once it has begun.
  */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 

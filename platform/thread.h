@@ -1,12 +1,31 @@
 // Threads.  No thread is ever killed: owners ask their threads to end (stop
 // flags, events, closing sockets) and then wait for them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace plat {
 
 using ThreadRoutine = unsigned (*)(void* context);
+
+// What a thread reserves for its stack unless told otherwise.  A 32-bit
+// process has 2 GiB of address space: with the executable's default (2 MiB
+// for a mingw-built program) a few hundred streams would exhaust it, and no
+// routine of the library keeps more than a few KiB on its stack (large
+// buffers live on the heap).  Sanitizer builds keep the platform's default:
+// their instrumentation needs several times the stack.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kDefaultStackReserve = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr std::size_t kDefaultStackReserve = 0;
+#else
+constexpr std::size_t kDefaultStackReserve = 256 * 1024;
+#endif
+#else
+constexpr std::size_t kDefaultStackReserve = 256 * 1024;
+#endif
 
 class Thread {
 public:
@@ -15,11 +34,20 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    bool Start(ThreadRoutine routine, void* context);
+    // stackReserve 0: the platform's default.
+    bool Start(ThreadRoutine routine, void* context, std::size_t stackReserve = kDefaultStackReserve);
+    // As Start, for a thread that the library's unload stops (JoinAtUnload).
+    bool StartForUnload(ThreadRoutine routine, void* context, std::size_t stackReserve = kDefaultStackReserve);
     bool Held() const;           // started and not yet joined
     bool Ended() const;          // the routine has returned (or none held)
     bool WaitFor(std::uint32_t ms);  // true once the routine has returned
     void Join();                 // waits without limit, then releases the thread
+    // Join from the library's unload.  Windows holds a thread's final exit
+    // back until the unload is over, so there this waits only until the
+    // routine has returned and the thread will run none of the library's
+    // code again; at the process's end, when the system has already ended
+    // every other thread, it only lets go of the thread.
+    void JoinAtUnload();
     std::uint32_t Id() const;    // 0 when none
     bool IsCurrent() const;      // called from the thread itself
 

@@ -110,9 +110,44 @@ unsigned char RecorderSim::PatternByte(int channel, std::uint64_t i) {
     return static_cast<unsigned char>(i * 13 + (i >> 8) * 7 + (i >> 16) * 3 + static_cast<std::uint64_t>(channel) * 59);
 }
 
+namespace {
+// PatternByte(channel, i) is T[i mod 65536] + 3 * (i / 65536) + 59 * channel
+// (mod 256), with T[j] = 13 j + 7 (j / 256): whole 64 KiB windows are one
+// table copy plus a constant, so the stream is made as fast as memory moves.
+struct PatternTable {
+    unsigned char t[65536];
+    PatternTable() {
+        for (std::uint32_t j = 0; j < 65536; ++j) t[j] = static_cast<unsigned char>(j * 13 + (j >> 8) * 7);
+    }
+};
+const PatternTable& Table() {
+    static const PatternTable table;
+    return table;
+}
+}  // namespace
+
+void RecorderSim::FillPattern(int channel, std::uint64_t from, unsigned char* out, std::size_t n) {
+    const unsigned char* t = Table().t;
+    while (n > 0) {
+        const std::size_t at = static_cast<std::size_t>(from & 0xFFFF);
+        const std::size_t run = std::min<std::size_t>(n, 65536 - at);
+        const unsigned char add =
+            static_cast<unsigned char>((from >> 16) * 3 + static_cast<std::uint64_t>(channel) * 59);
+        for (std::size_t k = 0; k < run; ++k) out[k] = static_cast<unsigned char>(t[at + k] + add);
+        out += run;
+        from += run;
+        n -= run;
+    }
+}
+
 std::vector<Request> RecorderSim::Requests() const {
     std::lock_guard<std::mutex> g(lock_);
     return requests_;
+}
+
+void RecorderSim::RecordRequest(const Request& r) {
+    std::lock_guard<std::mutex> g(lock_);
+    requests_.push_back(r);
 }
 
 std::vector<std::string> RecorderSim::Malformed() const {
@@ -275,7 +310,7 @@ void RecorderSim::LiveStream(Connection& c, const Request& r) {
         std::uint64_t n = std::min<std::uint64_t>(s.chunkSize, script.dropAfter - sent);
         std::size_t head = first ? out.size() : 0;
         out.resize(head + static_cast<std::size_t>(n));
-        for (std::uint64_t i = 0; i < n; ++i) out[head + i] = PatternByte(channel, sent + i);
+        FillPattern(channel, sent, out.data() + head, static_cast<std::size_t>(n));
         if (!c.WriteAll(out)) break;
         first = false;
         sent += n;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/device_commands_sim.h"
+#include "sim/talk_sim.h"
 #include "sim/tcp_server.h"
 
 namespace sim {
@@ -84,6 +86,8 @@ public:
 
     // Byte index of channel's stream (counted from 0 on every start).
     static unsigned char PatternByte(int channel, std::uint64_t index);
+    // n bytes of the pattern from index on, in bulk.
+    static void FillPattern(int channel, std::uint64_t from, unsigned char* out, std::size_t n);
     // The identifiers the recorder gives the n-th stream start (from 1).
     static std::uint32_t StreamId1(int channel) { return 0x51000000u + static_cast<std::uint32_t>(channel); }
     static std::uint32_t StreamId2(std::uint32_t startNumber) { return 0x52000000u + startNumber; }
@@ -103,6 +107,12 @@ public:
     std::uint64_t StreamBytesSent(int channel) const;
     // Waits until n streams run; false after ms.
     bool WaitForActiveStreams(int n, std::uint32_t ms) const;
+
+    // The device commands and the upgrade receiver; voice talk.
+    DeviceCommandsSim& Commands() { return commands_; }
+    TalkSim& Talk() { return talk_; }
+    // For handlers that read further requests on their connection themselves.
+    void RecordRequest(const Request& r);
 
     // Helpers for handlers.
     static std::vector<unsigned char> RespHead(std::uint32_t packSize, std::int32_t errorcode);
@@ -141,6 +151,8 @@ private:
     std::atomic<int> closedConnections_{0};
     std::atomic<std::uint32_t> streamStarts_{0};
     std::array<std::atomic<std::uint64_t>, 17> bytesSent_{};
+    DeviceCommandsSim commands_{*this};  // these register their handlers: built last
+    TalkSim talk_{*this};
 };
 
 }  // namespace sim

@@ -13,7 +13,9 @@ namespace plat {
 
 struct Thread::Impl {
     pthread_t handle{};
-    bool held = false;
+    // Set before the thread starts: the thread itself may ask Ended or
+    // IsCurrent at once.
+    std::atomic<bool> held{false};
     std::atomic<std::uint32_t> id{0};
     ThreadRoutine routine = nullptr;
     void* context = nullptr;
@@ -34,35 +36,48 @@ Thread::Thread() : impl_(new Impl) {}
 
 Thread::~Thread() { Join(); }
 
-bool Thread::Start(ThreadRoutine routine, void* context) {
-    if (impl_->held) return false;
+bool Thread::Start(ThreadRoutine routine, void* context, std::size_t stackReserve) {
+    if (impl_->held.load()) return false;
     impl_->routine = routine;
     impl_->context = context;
     impl_->done.Reset();
     impl_->id.store(0);
-    if (pthread_create(&impl_->handle, nullptr, &Trampoline, impl_.get()) != 0) return false;
-    impl_->held = true;
-    return true;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    if (stackReserve) pthread_attr_setstacksize(&attributes, stackReserve);
+    impl_->held.store(true);
+    const int created = pthread_create(&impl_->handle, &attributes, &Trampoline, impl_.get());
+    pthread_attr_destroy(&attributes);
+    if (created != 0) impl_->held.store(false);
+    return created == 0;
 }
 
-bool Thread::Held() const { return impl_->held; }
+// Unloading a shared object here runs its destructors without holding back
+// the exit of other threads: a plain join does.
+bool Thread::StartForUnload(ThreadRoutine routine, void* context, std::size_t stackReserve) {
+    return Start(routine, context, stackReserve);
+}
+
+bool Thread::Held() const { return impl_->held.load(); }
 
 bool Thread::Ended() const { return !impl_->held || impl_->done.Wait(0); }
 
 bool Thread::WaitFor(std::uint32_t ms) { return !impl_->held || impl_->done.Wait(ms); }
 
 void Thread::Join() {
-    if (!impl_->held) return;
+    if (!impl_->held.load()) return;
     pthread_join(impl_->handle, nullptr);
-    impl_->held = false;
+    impl_->held.store(false);
     impl_->id.store(0);
 }
 
-std::uint32_t Thread::Id() const { return impl_->held ? impl_->id.load() : 0; }
+void Thread::JoinAtUnload() { Join(); }
 
-bool Thread::IsCurrent() const {
-    return impl_->held && pthread_equal(impl_->handle, pthread_self());
-}
+std::uint32_t Thread::Id() const { return impl_->held.load() ? impl_->id.load() : 0; }
+
+// By the identifier the thread wrote itself, not the handle that
+// pthread_create writes while the thread may already run.
+bool Thread::IsCurrent() const { return impl_->held.load() && impl_->id.load() == CurrentThreadId(); }
 
 std::uint32_t CurrentThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
 

@@ -33,7 +33,9 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_PZTAction(DeviceHandle device, int32_t* wo
 }
 
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAllConfigParaEx(DeviceHandle device, ConfigBlock* block) {
-    return Forward(device, block != nullptr, [&](DeviceBase& d) { return d.SetAllConfigParaEx(block); });
+    // The data goes out as it lies: a negative size or a missing block of data is refused.
+    return Forward(device, block && block->size >= 0 && (block->size == 0 || block->data),
+                   [&](DeviceBase& d) { return d.SetAllConfigParaEx(block); });
 }
 
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAllConfigParaEx(DeviceHandle device, ConfigBlock* block) {

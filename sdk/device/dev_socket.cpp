@@ -119,6 +119,13 @@ bool DevSocket::Close() {
     return true;
 }
 
+void DevSocket::Interrupt() {
+    lock_.Enter();
+    plat::SocketHandle s = socket_.load();
+    if (s != plat::kInvalidSocket) plat::ShutdownBoth(s);
+    lock_.Leave();
+}
+
 void DevSocket::CloseSocket() {
     lock_.Enter();
     ++closeCount_;

@@ -44,6 +44,10 @@ public:
     bool Receive(void* buffer, std::int32_t* length, long waitSeconds);
     bool Close();
     void CloseSocket();  // the device's slot-41 form: counted, no shutdown
+    // From another thread: wakes a send or receive blocked on the connection
+    // by shutting it down; the socket stays for its user to close, so its
+    // number cannot be reused under that user.
+    void Interrupt();
 
     // Connects, asks for the live stream of a channel, reads the answer and
     // starts the receive thread (sdk/media/live_stream.cpp).  On success the

@@ -51,6 +51,11 @@ unsigned ReceiverThread::Entry(void* self) {
     return 0;
 }
 
+bool ReceiverThread::Ended() const {
+    if (t_receiver == this) return false;
+    return !held_.load() || thread_.Ended();
+}
+
 bool ReceiverThread::Pause(std::uint32_t ms) {
     if (StopAsked()) return false;
     stopEvent_.Wait(ms);

@@ -37,20 +37,50 @@ RemoteSide::~RemoteSide() {
 }
 
 void RemoteSide::Prepare(const vscp::MctpClientConfig& config) {
+    closing_.store(false);
+    drained_.Reset();
     if (client_ && client_->Init(&config) == 0) prepared_ = true;
 }
 
 void RemoteSide::Release() {
+    closing_.store(true);
+    if (inFlight_.load() != 0) drained_.Wait(plat::kInfinite);
+    ScopedLock hold(&lock_);
     if (client_) client_->Deinit();
     prepared_ = false;
 }
 
+namespace {
+// Counts a call in Invoke for the close that waits for the calls to drain.
+class InFlight {
+public:
+    InFlight(std::atomic<int>& count, const std::atomic<bool>& closing, plat::Event& drained)
+        : count_(count), closing_(closing), drained_(drained) {
+        count_.fetch_add(1);
+    }
+    ~InFlight() {
+        if (count_.fetch_sub(1) == 1 && closing_.load()) drained_.Set();
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    std::atomic<int>& count_;
+    const std::atomic<bool>& closing_;
+    plat::Event& drained_;
+};
+}  // namespace
+
 CallOutcome RemoteSide::Invoke(const char* name, const vscp::ArgSegment* args, std::size_t argCount,
                                const vscp::ArgSegment* results, std::size_t resultCount) {
+    InFlight counted(inFlight_, closing_, drained_);
+    // Once the close has begun no call starts, also one that waited for the lock.
+    if (closing_.load()) return {ERR_MCTP_NOT_READY, 0, false};
     if (!client_) return {ERR_MCTP_NO_MEMORY, 0, false};
     if (argCount > kCallSlots || resultCount > kCallSlots) return {ERR_INVALID_ARG, 0, false};
 
     ScopedLock hold(&lock_);
+    if (closing_.load()) return {ERR_MCTP_NOT_READY, 0, false};
     vscp::RemoteRequest& request = call_.request;
     vscp::RemoteReply& reply = call_.reply;
     request.funcVersion = kFuncVersion;

@@ -3,6 +3,7 @@
 // opened and released when it is closed (sdk/srdk/remote_config.h); every
 // ZU_SRDK_ call goes through Invoke.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,13 @@ public:
     // The client's own answers are not used: a configuration it refuses shows
     // at the first call.
     void Prepare(const vscp::MctpClientConfig& config);
+    // The close of the device: from here on no call starts (each is answered
+    // ERR_MCTP_NOT_READY without traffic); the calls already in Invoke run to
+    // their end (each is bounded in time) before the client is released, so
+    // the device may be freed once this returns.
     void Release();
+    // True from the start of Release until the next Prepare.
+    bool Closing() const { return closing_.load(); }
 
     // One remote call: name and blocks into the descriptor, the client's call,
     // the outcome.  At most kCallSlots blocks each way.  Calls on one device
@@ -48,6 +55,10 @@ private:
     RemoteCall call_{};
     plat::CriticalSection lock_;
     bool prepared_ = false;
+    // Calls inside Invoke, and the close that waits for them to drain.
+    std::atomic<int> inFlight_{0};
+    std::atomic<bool> closing_{false};
+    plat::Event drained_{true, false};
 };
 
 }  // namespace zu

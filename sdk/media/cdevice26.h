@@ -22,10 +22,19 @@
 #include <cstdint>
 
 #include "sdk/device/dvr_device.h"
+#include "sdk/media/command_layouts.h"
+#include "sdk/media/commands.h"
+#include "sdk/media/config_block.h"
+#include "sdk/media/disk_format.h"
+#include "sdk/media/download.h"
+#include "sdk/media/firmware_upgrade.h"
 #include "sdk/media/live_streams.h"
 #include "sdk/media/password_check.h"
+#include "sdk/media/picture_stream.h"
+#include "sdk/media/record_data.h"
 #include "sdk/media/search.h"
 #include "sdk/media/stream_sound.h"
+#include "sdk/media/voice_talk.h"
 
 namespace zu {
 
@@ -57,6 +66,57 @@ public:
                                   std::int32_t selectorB, RecordFileResult* result) override {
         return search_.Run(selectorA, start, end, selectorB, result);
     }
+    std::int32_t SetFileDataCallBackVMS(ZuUserWord user, FileDataCallback callback) override {
+        return download_.SetCallback(user, callback);
+    }
+    std::int32_t VodDownloadClipVMS(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
+                                    std::int32_t word4) override {
+        return download_.Start(name, word1, word2, word3, word4);
+    }
+    std::int32_t StopDownLoadVideoFile() override { return download_.Stop(); }
+    std::int32_t SetRecordDataCallBack(std::int32_t channel, RecordDataCallback callback, ZuUserWord user) override {
+        return record_.SetCallback(channel, callback, user);
+    }
+    std::int32_t GetRecordDataByTime(std::int32_t channel, ZuSystemTime start, ZuSystemTime end) override {
+        return record_.Request(channel, start, end);
+    }
+    std::int32_t StopRecordData(std::int32_t channel) override { return record_.Stop(channel); }
+    std::int32_t SetChannelWord(std::int32_t channel, std::int32_t, std::uintptr_t value) override {
+        return pictures_.SetCallback(channel, reinterpret_cast<PictureDataCallback>(value));
+    }
+    std::int32_t StartPictureStream(std::int32_t channel, std::int32_t mode, ZuUserWord user) override {
+        return pictures_.Start(channel, mode, user);
+    }
+
+    std::int32_t PZTAction(std::int32_t* words, std::int32_t channel, std::int32_t) override {
+        return commands_.PZTAction(words, channel);
+    }
+    std::int32_t ShutDownMachine(std::int32_t mode) override { return commands_.ShutDownMachine(mode); }
+    std::int32_t GetChannelColor(void* block) override { return commands_.Exchange(kGetColourCommand, block); }
+    std::int32_t SetChannelColor(void* block) override { return commands_.Exchange(kSetColourCommand, block); }
+    std::int32_t GetDeviceDataTime(void* block) override { return commands_.Exchange(kGetTimeCommand, block); }
+    std::int32_t SetDeviceDataTime(void* block) override { return commands_.Exchange(kSetTimeCommand, block); }
+    std::int32_t GetAccessRight(void* block) override { return commands_.Exchange(kGetAccessCommand, block); }
+    std::int32_t SetAccessRight(void* block) override { return commands_.Exchange(kSetAccessCommand, block); }
+    std::int32_t Snapshot(std::int32_t channel, char* buffer, std::int32_t* length) override {
+        return commands_.Snapshot(channel, buffer, length);
+    }
+    std::int32_t GetVideoFileCalendar(DvrDate date, std::int32_t, std::int32_t* calendar) override {
+        return commands_.GetVideoFileCalendar(date, calendar);
+    }
+    std::int32_t GetAllConfigParaEx(ConfigBlock* block) override { return config_.Read(block); }
+    std::int32_t SetAllConfigParaEx(ConfigBlock* block) override { return config_.Write(block); }
+    std::int32_t FormatHdd(std::int32_t* arguments) override { return format_.FormatHdd(arguments); }
+    std::int32_t OpenTalk(TalkParam* param, TalkDataCallback callback, ZuUserWord user) override {
+        return talk_.Open(param, callback, user);
+    }
+    std::int32_t CloseTalk(TalkParam* param) override { return talk_.Close(param); }
+    std::int32_t SendAudioData(const void* data, std::int32_t length, std::int32_t, std::int32_t) override {
+        return talk_.Send(data, length);
+    }
+    std::int32_t UpdateFiletoDvr(const char* path, ZuWindowHandle window, std::uint32_t message) override {
+        return upgrade_.Start(path, window, message);
+    }
 
     // True while the channel holds a stream connection (streaming or lost).
     bool HasStream(std::int32_t channel) const { return live_.Has(channel); }
@@ -67,6 +127,18 @@ protected:
     StreamSound sound_{*this, live_};
     PasswordCheck password_{*this};
     RecordSearch search_{*this};
+    VoiceTalk talk_{*this};
+    DeviceCommands commands_{*this};
+    ConfigBlockTransfer config_{*this};
+    // The two workers' families: their destructors stop the workers before
+    // anything their routines use goes.
+    DiskFormat format_{formatWorker_, formatNotice_, formatSocket_, formatArgs_};
+    FirmwareUpgrade upgrade_{upgradeWorker_, upgradeNotice_, upgradeSocket_};
+    // The recordings' threads: stopped by their destructors, before the
+    // device's members they use go.
+    DeviceDownload download_{*this, downloadSocket_};
+    RecordStreams record_{*this};
+    PictureStreams pictures_{*this};
 };
 
 }  // namespace zu

@@ -3,7 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -55,6 +58,46 @@ inline sim::RecordedFile File(const std::string& name, int channel, std::uint32_
     f.size = size;
     return f;
 }
+
+// What a file-data callback received: the bytes of the data blocks and
+// every call in order.
+struct BlockLog {
+    struct Call {
+        std::int32_t length, totalLength;
+        bool nullData;
+    };
+    std::mutex lock;
+    std::vector<unsigned char> bytes;
+    std::vector<Call> calls;
+    std::atomic<int> ends{0};
+    std::atomic<int> callsAfterEnd{0};
+    // Runs first in every call (to throw, stop, or take time).
+    std::function<void(DownloadBlock*)> hook;
+
+    static void ZU_STDCALL Callback(ZuUserWord user, DownloadBlock* block) {
+        auto* self = reinterpret_cast<BlockLog*>(user);
+        {
+            std::lock_guard<std::mutex> g(self->lock);
+            if (self->ends.load() > 0) ++self->callsAfterEnd;
+            self->calls.push_back({block->length, block->totalLength, block->data == nullptr});
+            if (block->length > 0) self->bytes.insert(self->bytes.end(), block->data, block->data + block->length);
+        }
+        if (block->length == -1) ++self->ends;
+        if (self->hook) self->hook(block);
+    }
+    ZuUserWord User() { return reinterpret_cast<ZuUserWord>(this); }
+    bool WaitForEnd(std::uint32_t ms = 10000) const {
+        return WaitUntil([&] { return ends.load() > 0; }, ms);
+    }
+    std::vector<Call> Calls() {
+        std::lock_guard<std::mutex> g(lock);
+        return calls;
+    }
+    std::vector<unsigned char> Bytes() {
+        std::lock_guard<std::mutex> g(lock);
+        return bytes;
+    }
+};
 
 class RecordingsTest : public RecorderTest {
 protected:

@@ -1,0 +1,124 @@
+// Memory and threads: resident memory per open idle device and per
+// streaming channel, threads per streaming channel, and the most concurrent
+// live streams one process holds with every byte delivered in order.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZuDvrNet.h"
+#include "benches.h"
+#include "sim/recorder_sim.h"
+
+namespace bench {
+namespace {
+
+// From the process status where the system has one (Linux); -1 elsewhere.
+long StatusValue(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, k.size(), k) == 0) return std::stol(line.substr(k.size()));
+    return -1;
+}
+
+struct Checked {
+    int channel = 0;
+    std::atomic<std::uint64_t> bytes{0};
+    std::atomic<std::uint64_t> wrong{0};
+};
+
+void ZU_STDCALL Check(DeviceHandle, int32_t, int32_t, unsigned char* data, int32_t length, ZuUserWord context) {
+    auto* c = reinterpret_cast<Checked*>(context);
+    if (length <= 0) return;
+    std::uint64_t at = c->bytes.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < length; ++i)
+        if (data[i] != sim::RecorderSim::PatternByte(c->channel, at + static_cast<std::uint64_t>(i))) ++c->wrong;
+    c->bytes.store(at + static_cast<std::uint64_t>(length), std::memory_order_relaxed);
+}
+
+struct Fleet {
+    std::vector<std::unique_ptr<sim::RecorderSim>> sims;
+    std::vector<DeviceHandle> devices;
+    std::vector<std::unique_ptr<Checked>> streams;
+
+    bool AddDevice(std::uint32_t rate) {
+        auto s = std::make_unique<sim::RecorderSim>();
+        s->AddUser("bench", "bench-password", 9);
+        s->SetStreamRate(rate, 4096);
+        if (!s->Start()) return false;
+        int32_t t = 0, u = 0, r = 0;
+        DeviceHandle d = ZU_DVR_NET_Open_Device(s->Address().c_str(), s->Port(), "bench", "bench-password", &t, &u,
+                                                &r, 0);
+        if (!d) return false;
+        sims.push_back(std::move(s));
+        devices.push_back(d);
+        return true;
+    }
+    bool Stream(std::size_t device, int channel) {
+        streams.push_back(std::make_unique<Checked>());
+        streams.back()->channel = channel;
+        ZU_DVR_NET_SetRealDataCallBack(devices[device], channel, reinterpret_cast<ZuUserWord>(streams.back().get()),
+                                       &Check);
+        return ZU_DVR_NET_StartRealAV(devices[device], 0, channel, 0, 0, 0, 0, nullptr, nullptr) == 0;
+    }
+    ~Fleet() {
+        for (DeviceHandle d : devices) ZU_DVR_NET_Close_Device(d);
+        for (auto& s : sims) s->Stop();
+    }
+};
+
+}  // namespace
+
+void MemoryBench() {
+    const long rss0 = StatusValue("VmRSS"), threads0 = StatusValue("Threads");
+    if (rss0 < 0) {
+        std::printf("memory: no process status on this system\n");
+        return;
+    }
+    Fleet fleet;
+    const int idle = 20;
+    for (int i = 0; i < idle; ++i)
+        if (!fleet.AddDevice(64 * 1024)) return;
+    const long rss1 = StatusValue("VmRSS"), threads1 = StatusValue("Threads");
+    for (int ch = 0; ch < CHANNEL_SLOTS; ++ch) fleet.Stream(0, ch);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long rss2 = StatusValue("VmRSS"), threads2 = StatusValue("Threads");
+    // The simulator runs in this process: its own threads (one per
+    // connection) are counted once per device and once per stream.
+    std::printf("memory: %.1f KiB resident per open idle device (%ld threads for %d devices and their simulators)\n",
+                static_cast<double>(rss1 - rss0) / idle, threads1 - threads0, idle);
+    std::printf("memory: %.1f KiB resident per streaming channel, %.1f threads per channel (library and simulator)\n",
+                static_cast<double>(rss2 - rss1) / CHANNEL_SLOTS,
+                static_cast<double>(threads2 - threads1) / CHANNEL_SLOTS);
+}
+
+void ScaleBench(int maxStreams, double seconds) {
+    Fleet fleet;
+    int started = 0;
+    for (std::size_t dev = 0; started < maxStreams; ++dev) {
+        if (!fleet.AddDevice(16 * 1024)) break;
+        int ch = 0;
+        for (; ch < CHANNEL_SLOTS && started < maxStreams; ++ch, ++started)
+            if (!fleet.Stream(dev, ch)) break;
+        if (ch < CHANNEL_SLOTS && started < maxStreams) break;
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    std::uint64_t bytes = 0, wrong = 0;
+    int silent = 0;
+    for (auto& s : fleet.streams) {
+        bytes += s->bytes.load();
+        wrong += s->wrong.load();
+        if (s->bytes.load() == 0) ++silent;
+    }
+    std::printf("scale: %d concurrent live streams (cap %d) on %zu devices; %llu bytes, %llu out of order, %d silent\n",
+                started, maxStreams, fleet.devices.size(), static_cast<unsigned long long>(bytes),
+                static_cast<unsigned long long>(wrong), silent);
+}
+
+}  // namespace bench

@@ -1,0 +1,57 @@
+# The include-rule check finds what it is meant to find: a small tree with
+# one breach of each kind and files that keep the rules.
+#   cmake -DCHECK=<include_rules.cmake> -DWORK=<scratch folder> -P include_rules_selftest.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK})
+
+# path, include line, breach expected
+set(cases
+    "sim/recorder.cpp|#include \"sdk/device/dev_socket.h\"|yes"
+    "sim/codec_copy.cpp|#include \"dvr/modules/vscp/dataproc/zu_vscp_dataproc.h\"|yes"
+    "sim/server.cpp|#include \"ZuDvrNet.h\"|no"
+    "sim/socket.cpp|#include \"platform/net.h\"|no"
+    "sdk/media/stream.cpp|#  include <sys/socket.h>|yes"
+    "tools/zudvr/main.cpp|#include <winsock2.h>|yes"
+    "tests/media/thread_test.cpp|#include <pthread.h>|yes"
+    "tests/media/std_test.cpp|#include <thread>|no"
+    "platform/posix/net_posix.cpp|#include <sys/socket.h>|no"
+    "platform/win32/net_win32.cpp|#include <winsock2.h>|no"
+    "platform/thread.h|#include \"sdk/device/dev_socket.h\"|yes"
+    "dvr/modules/vscp/dataproc/zu_vscp_dataproc.h|#include \"platform/net.h\"|yes"
+    "dvr/modules/vscp/transfer/zu_socket.cpp|#include \"platform/net.h\"|no"
+    "dvr/modules/osadpt/zu_csocket.cpp|#include \"sdk/common/trace.h\"|yes"
+    "sdk/device/device_base.h|#include \"sdk/srdk/remote_side.h\"|yes"
+    "sdk/srdk/config_calls.h|#include \"sdk/device/remote_side.h\"|no"
+    "sdk/common/trace.h|#include \"sdk/device/device_base.h\"|yes"
+    "sdk/lan/lan_listener.cpp|#include \"sdk/api/export_frame.h\"|yes"
+    "sdk/srdk/catalogue.h|#include \"sdk/srdk/catalogue.def\"|no"
+    "sdk/api/exports.cpp|#include \"sim/recorder_sim.h\"|yes")
+
+foreach(c ${cases})
+  string(REPLACE "|" ";" parts "${c}")
+  list(GET parts 0 path)
+  list(GET parts 1 line)
+  file(WRITE ${WORK}/${path} "// a file\n${line}\n")
+endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK} -P ${CHECK}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(out "${out}${err}")
+set(wrong "")
+foreach(c ${cases})
+  string(REPLACE "|" ";" parts "${c}")
+  list(GET parts 0 path)
+  list(GET parts 2 breach)
+  string(FIND "${out}" "${path}:2: " at)
+  if(breach STREQUAL "yes" AND at EQUAL -1)
+    string(APPEND wrong "not reported: ${path}\n")
+  elseif(breach STREQUAL "no" AND NOT at EQUAL -1)
+    string(APPEND wrong "reported though it keeps the rules: ${path}\n")
+  endif()
+endforeach()
+if(result EQUAL 0)
+  string(APPEND wrong "the check passed a tree with breaches\n")
+endif()
+if(wrong)
+  message(FATAL_ERROR "${wrong}check output:\n${out}")
+endif()
