@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/thread.h"
+#include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
@@ -50,6 +51,13 @@ std::int32_t DeviceDownload::Start(const char* name, std::int32_t word1, std::in
         if (thread_.Stop() == ReceiverThread::Stopped::Deferred) return ERR_BUSY;
     }
     connection_.Close();
+    // The request and its answer within one call's bound; the thread's reads
+    // after it keep only their own waits.
+    connection_.SetDeadline(CallDeadline());
+    struct Unbound {
+        DevSocket& c;
+        ~Unbound() { c.SetDeadline(plat::Deadline::Never()); }
+    } unbound{connection_};
     if (!connection_.Connect()) return ERR_CONNECT;
     Trace("---------------------------------StartDownload2\n");
     if (!connection_.SendAll(block, static_cast<std::int32_t>(sizeof block))) {
@@ -59,7 +67,7 @@ std::int32_t DeviceDownload::Start(const char* name, std::int32_t word1, std::in
     Trace("---------------------------------StartDownload3\n");
     std::memset(block, 0, sizeof block);
     ResponseReader reader(block, kDownloadAnswerLimit, false);
-    std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads, kAnswerBoundMs);
+    std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads);
     if (r != 0) {
         if (reader.HeadIn() && reader.Head().packSize > kDownloadAnswerLimit)
             Trace("DownLoad read data error revlen=%d revSize=%d\n", static_cast<int>(reader.Received()),
@@ -111,10 +119,7 @@ bool DeviceDownload::Turn(ReceiverThread& thread) {
     return true;
 }
 
-void DeviceDownload::Wake() {
-    plat::SocketHandle s = connection_.Socket();
-    if (s != plat::kInvalidSocket) plat::ShutdownBoth(s);
-}
+void DeviceDownload::Wake() { connection_.Interrupt(); }
 
 void DeviceDownload::Finish() {
     connection_.Close();
