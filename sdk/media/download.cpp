@@ -50,36 +50,14 @@ std::int32_t DeviceDownload::Start(const char* name, std::int32_t word1, std::in
         // thread reads the new answer's head as file data.
         if (thread_.Stop() == ReceiverThread::Stopped::Deferred) return ERR_BUSY;
     }
-    connection_.Close();
-    // The request and its answer within one call's bound; the thread's reads
-    // after it keep only their own waits.
-    connection_.SetDeadline(CallDeadline());
-    struct Unbound {
-        DevSocket& c;
-        ~Unbound() { c.SetDeadline(plat::Deadline::Never()); }
-    } unbound{connection_};
-    if (!connection_.Connect()) return ERR_CONNECT;
-    Trace("---------------------------------StartDownload2\n");
-    if (!connection_.SendAll(block, static_cast<std::int32_t>(sizeof block))) {
-        connection_.Close();
-        return ERR_CONNECT;
-    }
-    Trace("---------------------------------StartDownload3\n");
-    std::memset(block, 0, sizeof block);
-    ResponseReader reader(block, kDownloadAnswerLimit, false);
-    std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads);
-    if (r != 0) {
-        if (reader.HeadIn() && reader.Head().packSize > kDownloadAnswerLimit)
-            Trace("DownLoad read data error revlen=%d revSize=%d\n", static_cast<int>(reader.Received()),
-                  static_cast<int>(reader.Head().packSize - reader.Received()));
-        connection_.Close();
-        return r;
-    }
+    const std::int32_t r = Ask(block);
+    if (r != 0) return r;
     Trace("---------------------------------StartDownload4\n");
-    totalLength_.store(DownloadTotalLength(block, reader.Head().packSize));
-    if (reader.Head().errorcode != 0) {
+    const RespHead head = ReadRespHead(block);
+    totalLength_.store(DownloadTotalLength(block, head.packSize));
+    if (head.errorcode != 0) {
         connection_.Close();
-        return reader.Head().errorcode;
+        return head.errorcode;
     }
     Trace("---------------------------------StartDownload5\n");
     if (!fromOwnCallback) {
@@ -93,6 +71,31 @@ std::int32_t DeviceDownload::Start(const char* name, std::int32_t word1, std::in
     }
     Trace("---------------------------------StartDownload6\n");
     return 0;
+}
+
+std::int32_t DeviceDownload::Ask(unsigned char* block) {
+    connection_.Close();
+    // The request and its answer within one call's bound; the thread's reads
+    // after it keep only their own waits.
+    connection_.SetDeadline(CallDeadline());
+    const std::int32_t r = Exchange(block);
+    connection_.SetDeadline(plat::Deadline::Never());
+    if (r != 0) connection_.Close();
+    return r;
+}
+
+std::int32_t DeviceDownload::Exchange(unsigned char* block) {
+    if (!connection_.Connect()) return ERR_CONNECT;
+    Trace("---------------------------------StartDownload2\n");
+    if (!connection_.SendAll(block, static_cast<std::int32_t>(kRequestFrameSize))) return ERR_CONNECT;
+    Trace("---------------------------------StartDownload3\n");
+    std::memset(block, 0, kRequestFrameSize);
+    ResponseReader reader(block, kDownloadAnswerLimit, false);
+    const std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads);
+    if (r != 0 && reader.HeadIn() && reader.Head().packSize > kDownloadAnswerLimit)
+        Trace("DownLoad read data error revlen=%d revSize=%d\n", static_cast<int>(reader.Received()),
+              static_cast<int>(reader.Head().packSize - reader.Received()));
+    return r;
 }
 
 std::int32_t DeviceDownload::Stop() {

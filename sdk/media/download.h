@@ -37,6 +37,10 @@ public:
     std::int32_t Stop();
 
 private:
+    // Stages 1 to 3 on a renewed connection, closed again on failure.  The
+    // answer lands in block.
+    std::int32_t Ask(unsigned char* block);
+    std::int32_t Exchange(unsigned char* block);
     bool Turn(ReceiverThread& thread) override;
     void ReportEnd() override { Finish(); }
     void Stopped() override { Finish(); }
