@@ -12,9 +12,6 @@ namespace zu {
 namespace {
 // Reads that bring nothing: the recorder has closed.
 constexpr int kEmptyReadLimit = 3;
-// Only the per-read waits apply to an exchange's answer; a bound on the
-// whole call is the call's own concern.
-constexpr std::uint32_t kNoAnswerBound = 0xFFFFFFFFu;
 }  // namespace
 
 std::int32_t CDevice26::Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length,
@@ -30,7 +27,7 @@ std::int32_t CDevice26::Transact(DevSocket& connection, unsigned char* buffer, s
     // at the head; one below the head's 8 bytes makes the head the answer.
     const std::size_t capacity = static_cast<std::size_t>(bufferSize < kMaxPackSize ? bufferSize : kMaxPackSize);
     ResponseReader reader(buffer, capacity, false);
-    const std::int32_t r = ReadResponse(connection, reader, waitSeconds, kEmptyReadLimit, kNoAnswerBound);
+    const std::int32_t r = ReadResponse(connection, reader, waitSeconds, kEmptyReadLimit);
     if (r != 0) return r;
     *length = static_cast<std::int32_t>(reader.Head().packSize);
     return 0;
