@@ -5,6 +5,8 @@
 
 namespace test {
 
+StatusWindow::StatusWindow() : window_([this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { Record(m, w, l); }) {}
+
 void StatusWindow::Record(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     if (message != kMessage) return;
     std::lock_guard<std::mutex> g(lock_);
