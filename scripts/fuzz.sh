@@ -11,7 +11,7 @@ seconds=${SECONDS_EACH:-0}
 
 cmake --preset linux-fuzz >/dev/null
 cmake --build build/linux-fuzz -j "$(nproc)" --target hdp_parser_fuzz msg_parse_fuzz reply_fuzz \
-  search_answer_fuzz download_head_fuzz record_data_head_fuzz picture_record_fuzz
+  search_answer_fuzz download_head_fuzz record_data_head_fuzz picture_record_fuzz commands_fuzz
 
 run() {
   local harness=$1 seeds=$2 max_len=$3
@@ -32,3 +32,4 @@ run search_answer_fuzz search 16384
 run download_head_fuzz download 4096
 run record_data_head_fuzz record_data 4096
 run picture_record_fuzz picture 65536
+run commands_fuzz commands 16384

@@ -23,8 +23,7 @@ constexpr std::size_t kMaxInput = 48 * 1024;  // within the socket buffers
 constexpr long kWaitMs = 2000;
 
 // A loopback recorder: every connection reads its request, gets its script
-// and, after the script, the end of the stream; it is kept until the
-// client closes it.
+// and, after the script, the end of the stream.
 class Peer {
 public:
     Peer() {
@@ -75,10 +74,10 @@ private:
             if (n <= 0) break;
             sent += static_cast<std::size_t>(n);
         }
-        // The end of the answer, then whatever the client still sends.
-        plat::ShutdownWrite(s);
-        while (plat::WaitReadyMs(s, kWaitMs, plat::WaitMode::Read) == 1 && plat::Recv(s, sink, sizeof sink) > 0) {
-        }
+        // The end of the answer; the socket stays until the operation is over,
+        // so that closing it cannot reset what the client has yet to read.
+        plat::ShutdownBoth(s);
+        while (!stop_) plat::SleepMs(1);
         plat::CloseSocket(s);
     }
 
