@@ -73,6 +73,25 @@ TEST_F(LiveCallback, StopOfItsOwnStreamReturnsAtOnceAndTheStreamEndsWhenTheCallb
     EXPECT_EQ(0, sink.lost.load());
 }
 
+TEST_F(LiveCallback, StopAndStartOfItsOwnChannelGiveANewStream) {
+    ActingSink sink;
+    sink.channel = 3;
+    sink.action = [&] {
+        const ZuResult stop = ZU_DVR_NET_StopRealAV(device, 3);
+        return stop != 0 ? stop : Start(3);
+    };
+    sink.Register(device);
+    ASSERT_EQ(0, Start(3));
+    ASSERT_TRUE(sink.done.Wait(10000));
+    EXPECT_EQ(0, sink.result.load());
+    EXPECT_EQ(2u, sim.Requests(3).size());
+    EXPECT_TRUE(WaitUntil([&] { return sink.callsAfterAction.load() > 0; }));  // the new stream's data
+    EXPECT_EQ(ERR_ALREADY_STARTED, Start(3));
+    EXPECT_EQ(0, ZU_DVR_NET_StopRealAV(device, 3));
+    EXPECT_TRUE(sim.WaitForActiveStreams(0, 5000));
+    EXPECT_EQ(0, sink.lost.load());
+}
+
 TEST_F(LiveCallback, StopsOfEachOthersStreamsFromBothCallbacksDoNotWaitForEachOther) {
     ActingSink a, b;
     a.channel = 4;
