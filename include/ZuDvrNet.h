@@ -264,7 +264,10 @@ typedef struct DvrDate {
 } DvrDate;
 
 /* One recorded file (148 bytes), as the recorder lists it and as a download
- * request names it. */
+ * request names it.  The search hands the records over exactly as the
+ * recorder sent them (the words as the recorder fills them; a download
+ * request carries its four words in network byte order).  fileName is
+ * NUL-terminated within its 128 bytes. */
 typedef struct RecordFileInfo {
     uint32_t reserved;
     uint32_t word1;
@@ -274,9 +277,12 @@ typedef struct RecordFileInfo {
     char fileName[128];
 } RecordFileInfo;
 
+/* Filled by ZU_DVR_NET_SearchAVFileList.  records points into the device's
+ * search buffer: valid until the next search on the same device or its
+ * close; never free it (nor give it to ZU_DVR_NET_FreeFileList). */
 typedef struct RecordFileResult {
     int32_t count;
-    RecordFileInfo* records; /* inside the device; valid until the next search */
+    RecordFileInfo* records;
 } RecordFileResult;
 
 typedef struct FileNameEntry {
@@ -289,9 +295,15 @@ typedef struct FileNameList {
     FileNameEntry* entries;
 } FileNameList;
 
+/* What a FileDataCallback receives.  The block and its data belong to the
+ * calling thread and are valid only during the call.
+ *   length > 0, totalLength = the size the recorder announced: file data;
+ *   {0, 0, null}: the recorder closed the connection (download tasks only);
+ *   {-1, -3, ...}: the transfer has ended, no call follows (data is null for
+ *   a task; for the device download null or the buffer of the last block). */
 typedef struct DownloadBlock {
-    int32_t length;      /* > 0 data; 0 end of data; -1 transfer ended */
-    int32_t totalLength; /* the recorder's announced size; -3 with length -1 */
+    int32_t length;
+    int32_t totalLength;
     unsigned char* data;
 } DownloadBlock;
 
@@ -329,7 +341,22 @@ typedef struct TalkAudioBlock {
 typedef void (ZU_STDCALL* RealDataCallback)(DeviceHandle device, int32_t channel, int32_t kind,
                                             unsigned char* data, int32_t length,
                                             ZuUserWord context);
+/* File download blocks (see DownloadBlock), on the download's own thread.
+ * From inside it the application may call ZU_DVR_NET_StopDownLoadVideoFile,
+ * ZU_DVR_NET_VodDownloadClipVMS and ZU_DVR_NET_EndDownloadTask (neither
+ * waits for the calling thread); ZU_DVR_NET_Close_Device of the same device
+ * is refused there with ERR_BUSY.  An exception thrown by a C++ callback is
+ * caught and ignored. */
 typedef void (ZU_STDCALL* FileDataCallback)(ZuUserWord user, DownloadBlock* block);
+/* Record data of a channel, on the channel's own thread: data and its byte
+ * count (a count of 0 may come), then one final call with a null data
+ * pointer and a status in countOrStatus: 0 the announced amount has
+ * arrived, 1 no connection, 5 five reads in a row (10 s each) brought
+ * nothing.  A stopped stream gets no final call.  data is valid only during
+ * the call.  From inside it the application may stop or request channels
+ * (neither waits for the calling thread); closing the device is refused
+ * there with ERR_BUSY.  An exception thrown by a C++ callback is caught and
+ * ignored. */
 typedef void (ZU_STDCALL* RecordDataCallback)(int32_t channel, unsigned char* data,
                                               int32_t countOrStatus, ZuUserWord user);
 typedef void (ZU_STDCALL* TalkDataCallback)(ZuUserWord user, TalkAudioBlock* block);
@@ -367,7 +394,11 @@ ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
  *
  * @param host       Dotted IPv4 address or host name of the recorder; not
  *                   null, not empty; 5 to 64 characters (counted after a
- *                   "scheme//" prefix, if any).
+ *                   "scheme//" prefix, if any).  A dotted address must fit
+ *                   the 23-character address field, so that the media
+ *                   connections and the remote calls reach the same
+ *                   recorder; a host name is resolved first and so always
+ *                   fits.
  * @param port       TCP port of the recorder's media service, above 0; the
  *                   low 16 bits are used.
  * @param user       User name, at most 32 characters; null sends an empty one.
@@ -384,8 +415,9 @@ ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
  *         @p result gives null and writes nothing.
  *
  * @par Codes in *result when null is returned
- * - ERR_INVALID_ARG: @p host null or empty, @p port not above 0, or @p user
- *   or @p password longer than 32 characters.
+ * - ERR_INVALID_ARG: @p host null or empty, a dotted @p host longer than
+ *   23 characters (nothing is sent), @p port not above 0, or @p user or
+ *   @p password longer than 32 characters.
  * - ERR_BAD_ADDRESS, ERR_RESOLVE: as ZU_DVR_NET_GetHostByName.
  * - ERR_CONNECT_PROBE: the identification connection cannot be made.
  * - ERR_SEND: a request cannot be sent.
@@ -416,6 +448,11 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * @brief Closes a device: ends every stream of the device, waits for its
  *        callback threads, releases its remote-configuration client and
  *        frees it.
+ *
+ * The streams it ends: live streams, the device download (whose callback
+ * gets its {-1, -3} block before the close returns), record data (no final
+ * call) and picture streams.  Download tasks are independent of the device
+ * and go on until they are ended.
  *
  * Asked from inside one of this device's callbacks it would wait for its
  * own thread: it is refused with ERR_BUSY and changes nothing (close it from
@@ -715,23 +752,115 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SendAudioData(DeviceHandle device, const v
                                                     int32_t length, int32_t reserved1,
                                                     int32_t reserved2);
 
+/**
+ * @brief The recorded files of one day and time range.
+ *
+ * @param device    An open device.
+ * @param selectorA Sent as given (the recorder's business, commonly a
+ *                  channel mask; zudvr-sim: bit n = channel n, 0 = all).
+ * @param start     The day (tm_year, tm_mon, tm_mday) and the start time.
+ * @param end       Only tm_hour, tm_min and tm_sec are used: a search covers
+ *                  the start's day.
+ * @param names     Not touched.
+ * @param reserved  Not used.
+ * @param selectorB Sent as given (zudvr-sim: a mask of record kinds, 0 = all).
+ * @param result    Receives the count and the records (see RecordFileResult);
+ *                  written only on success.
+ * @retval 0               Success; count may be 0.
+ * @retval ERR_INVALID_ARG Null handle, start, end or result; nothing sent.
+ * @retval ERR_CONNECT     No connection within 10 s, or the request could not be sent.
+ * @retval ERR_RECEIVE     No data within 30 s, the recorder closed early, or an
+ *                         answer shorter than its head or longer than 1 MiB.
+ * @retval other           The recorder's own errorcode, unchanged.
+ * @par Blocking  The connect limit, then up to 30 s per piece of the answer.
+ * @par Threads   One search per device at a time (a second one waits).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SearchAVFileList(DeviceHandle device, int32_t selectorA,
                                                        struct tm* start, struct tm* end,
                                                        FileNameList* names, int32_t reserved,
                                                        int32_t selectorB,
                                                        RecordFileResult* result);
+/**
+ * @brief Frees the names and the entries of a FileNameList that the library
+ *        allocated; count is left as it was.  Never give it a RecordFileResult.
+ * @return 0, also for a null list or a list with count 0 and null entries.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_FreeFileList(FileNameList* list);
 
+/**
+ * @brief Registers the device download's callback.  Note the order: the
+ *        user word first.  Takes effect at the next block; null stops the
+ *        delivery.
+ * @retval 0 / ERR_INVALID_ARG (null handle).
+ * @par Blocking  No.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetFileDataCallBackVMS(DeviceHandle device, ZuUserWord user,
                                                              FileDataCallback callback);
+/**
+ * @brief Downloads a recorded file on the device's download connection; its
+ *        blocks go to the callback of ZU_DVR_NET_SetFileDataCallBackVMS on
+ *        the device's download thread, which ends with {-1, -3} once the
+ *        recorder has closed (after four empty reads), after 5 s without
+ *        data, or on a stop.  One download per device: a new one first ends
+ *        the one running (which gets its {-1, -3}); from inside the
+ *        download's own callback the new file follows on the same thread.
+ *
+ * @param fileName At most 127 characters (RecordFileInfo.fileName of a search).
+ * @param word1    0 to 3.
+ * @param word2    0 or more.
+ * @param word3    Not checked.
+ * @param word4    0 or more.  The four words go out in network byte order.
+ * @retval 0                Started.
+ * @retval ERR_INVALID_ARG  Null handle, null or empty or too long name, a word
+ *                          out of range; nothing sent.
+ * @retval ERR_CONNECT      No connection within 10 s, or the request could not be sent.
+ * @retval ERR_RECEIVE      No answer within 5 s, three empty reads, or an answer
+ *                          longer than 500 bytes.
+ * @retval ERR_THREAD_START The download thread could not be started.
+ * @retval ERR_BUSY         Called from inside another callback of the device
+ *                          while a download runs.
+ * @retval other            The recorder's own errorcode (the file is refused).
+ * @par Blocking  The connect limit, then up to 5 s per piece of the answer.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_VodDownloadClipVMS(DeviceHandle device, const char* fileName,
                                                          int32_t word1, int32_t word2,
                                                          int32_t word3, int32_t word4);
+/**
+ * @brief Ends the device download and waits for its thread, which gives the
+ *        {-1, -3} block before this returns.  From inside a callback of the
+ *        device it does not wait: the thread ends once the callback returns.
+ * @retval 0 / ERR_INVALID_ARG (null handle).
+ * @par Blocking  Until a callback in progress returns (no thread is ever killed).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopDownLoadVideoFile(DeviceHandle device);
+/**
+ * @brief A download task: the file on a connection and thread of its own,
+ *        independent of the device once made (the device may be closed).
+ *        Any number may run.  The callback gets {data...}, then {0, 0, null}
+ *        when the recorder closed, then {-1, -3, null}; a task that fails
+ *        before its data (connect, refusal, answer without a body) gets only
+ *        {-1, -3, null}.  cdecl.
+ *
+ * @param fileName At most 127 characters (the request's field).
+ * @param word1..word4 Sent in network byte order, not range-checked.
+ * @return The task, to be given to ZU_DVR_NET_EndDownloadTask even after
+ *         it has ended; null for a null handle, a null, empty or too long
+ *         name, or when no memory or thread can be had.
+ * @par Blocking  No: the connection is made on the task's thread.
+ */
 ZU_API void* ZU_CDECL ZU_DVR_NET_BeginDownloadTask(DeviceHandle device, const char* fileName,
                                                    int32_t word1, int32_t word2, int32_t word3,
                                                    int32_t word4, FileDataCallback callback,
                                                    ZuUserWord user);
+/**
+ * @brief Ends a download task and frees it; no callback follows once it has
+ *        returned (an ended task gets no {-1, -3}).  From inside a task's
+ *        callback it does not wait: the task is freed after its thread has
+ *        returned.  cdecl.
+ * @retval 0 / ERR_INVALID_ARG (null task).
+ * @par Blocking  Up to 2 s, then until a callback in progress returns (and
+ *      a connect in progress, at most 10 s, ends).
+ */
 ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
 
 /* ---- device commands --------------------------------------------------
@@ -896,11 +1025,46 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetVideoFileCalendar(DeviceHandle device, 
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetLogCalendar(DeviceHandle device, DvrDate date,
                                                      const char* text);
 
+/**
+ * @brief Registers the record-data callback of a channel for its next
+ *        request.  A stream that ends takes its callback with it: register
+ *        again before every request.
+ * @param channel 0 to RECORD_CHANNEL_SLOTS - 1 (15).
+ * @retval 0 / ERR_INVALID_ARG (null handle or callback, channel out of range).
+ * @par Blocking  No.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetRecordDataCallBack(DeviceHandle device, int32_t channel,
                                                             RecordDataCallback callback,
                                                             ZuUserWord user);
+/**
+ * @brief The recorded stream of a channel between two times of the start's
+ *        day (the end's date, both days of the week and the milliseconds
+ *        are not sent), to the channel's callback on the channel's thread,
+ *        at most one block of up to 131,072 bytes per 60 ms.  A stream still
+ *        running on the channel is stopped first.  A recorder that closes
+ *        before the announced amount makes empty data calls every 60 ms until
+ *        the channel is stopped.
+ * @retval 0                  Started.
+ * @retval ERR_INVALID_ARG    Null handle, channel out of range.
+ * @retval ERR_CONNECT        No connection within 10 s.
+ * @retval ERR_SEND           The request could not be sent.
+ * @retval ERR_RECEIVE        Nothing arrived within 10 s.
+ * @retval -1                 The recorder refused (its own code is not passed
+ *                            on), closed early, or sent a short size.
+ * @retval ERR_THREAD_START   The thread could not be started.
+ * @retval ERR_ALREADY_STARTED From inside a callback of the device while the
+ *                            channel's stream is still running.
+ * @par Blocking  The connect limit, then up to 10 s per piece of the head.
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetRecordDataByTime(DeviceHandle device, int32_t channel,
                                                           ZuSystemTime start, ZuSystemTime end);
+/**
+ * @brief Ends a channel's stream (no final call follows) and waits for its
+ *        thread; from inside a callback of the device it does not wait.
+ * @retval 0 (also for an idle channel) / ERR_INVALID_ARG.
+ * @par Blocking  Up to 5 s, then until a callback in progress returns (no
+ *      thread is ever killed).
+ */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StopRecordData(DeviceHandle device, int32_t channel);
 
 /**
@@ -975,12 +1139,18 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  * Index and value words are the recorder's to interpret and are passed on
  * unchecked.  In the get shapes the count travels both ways: set it to the
  * number of entries the array can hold; the call writes at most that many
- * and sets it to the number the recorder returned (a reply without entries
- * leaves the array and the count as they were).  Special cases:
+ * and sets it to the number the recorder returned, which may be larger:
+ * only min(count, room) entries were written, and a second call with room
+ * for that many gets them all.  A reply without entries leaves the array
+ * and the count as they were; a negative count from the recorder is a
+ * broken reply (ERR_MCTP_MISMATCH, the count stays as it was).  Special
+ * cases:
  * - ZU_SRDK_MEDIA_GetStreamEncryptAttr asks for at most 16 entries and
- *   refuses a negative count; array and count are written after success only.
+ *   refuses a negative count; array and count are written after success
+ *   only, the count cut to the entries written.
  * - ZU_SRDK_MEDIA_GetVideoAttr always asks for 16 entries, whatever the
- *   count: its array must hold 16 (1,152 bytes); written after success only.
+ *   count: its array must hold 16 (1,152 bytes); written after success
+ *   only, the count cut to the entries written.
  * - ZU_SRDK_SYS_USERMNG_GetAuthorityList sends nothing, not even the count,
  *   and receives up to count entries of 128 bytes.
  * - The port gets are record gets of a 16-bit port.
@@ -994,7 +1164,7 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  *   result blocks hold what the reply carried.
  * - ERR_MCTP_NOT_FOUND: the recorder does not offer the function.
  * - ERR_MCTP_MISMATCH: the reply carried results, but not as many blocks as
- *   the shape receives.
+ *   the shape receives, or a negative count.
  * - Other codes: the exchange failed (the ERR_VSCP_, ERR_HDP_, ERR_SOCK_
  *   and ERR_MCTP_ codes, -1 for a connection that cannot be made), or the
  *   reply's status number when it was neither a success nor "not found".
@@ -1021,14 +1191,17 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  * functions answer it with ERR_NO_CONTROL_SOCKET.
  *
  * @param address  Dotted IPv4 address of the recorder (no host name is
- *                 resolved).  Any other text, or null, still gives a handle
- *                 whose every call then fails to connect.
+ *                 resolved), at most 23 characters (the address field of
+ *                 the device's connections).  Any other text of that length,
+ *                 or null, still gives a handle whose every call then fails
+ *                 to connect.
  * @param port     TCP port of the recorder's remote-call service (8000 on
  *                 the served recorders); the low 16 bits are used.
  * @param user     User name, cut to 127 characters; null is empty.
  * @param password Password, cut to 127 characters; null is empty.
  * @param reserved Not used.
- * @return The handle, or null when the device cannot be made (no memory).
+ * @return The handle, or null when the device cannot be made (no memory)
+ *         or @p address is longer than 23 characters.
  *
  * @par Blocking  No.
  * @par Threads   Any thread.

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (preset linux-fuzz, clang) and gives each a
-# short bounded run from its seeds.  Not part of CI.
+# bounded run from its seeds.
 #   scripts/fuzz.sh                 20000 runs per harness
 #   RUNS=0 SECONDS_EACH=180 scripts/fuzz.sh   a timed run instead
-# Crashing inputs land in build/linux-fuzz/findings/<harness>/.
+#   scripts/fuzz.sh --smoke         3 seconds each (what CI runs)
+# Crashing inputs land in build/linux-fuzz/findings/<harness>/ and end the
+# script with a failure.  The seeds of the binary protocol's readers come
+# from the simulator: build/linux-fuzz/tests/fuzz/capture_seeds tests/fuzz/seeds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-20000}
 seconds=${SECONDS_EACH:-0}
+if [ "${1:-}" = --smoke ]; then
+  runs=0
+  seconds=3
+fi
 
+harnesses=(hdp_parser_fuzz msg_parse_fuzz reply_fuzz identify_fuzz password_answer_fuzz live_response_fuzz
+           transact_fuzz search_answer_fuzz download_head_fuzz record_data_head_fuzz picture_record_fuzz
+           commands_fuzz)
 cmake --preset linux-fuzz >/dev/null
-cmake --build build/linux-fuzz -j "$(nproc)" --target hdp_parser_fuzz msg_parse_fuzz reply_fuzz \
-  search_answer_fuzz download_head_fuzz record_data_head_fuzz picture_record_fuzz commands_fuzz
+cmake --build build/linux-fuzz -j "$(nproc)" --target "${harnesses[@]}"
 
 run() {
   local harness=$1 seeds=$2 max_len=$3
@@ -22,12 +31,21 @@ run() {
   echo "== $harness"
   # stdout carries the client's diagnostic lines: closed, to keep the run quiet.
   scripts/in-netns.sh "build/linux-fuzz/tests/fuzz/$harness" "${limit[@]}" -max_len="$max_len" -close_fd_mask=1 \
-    -artifact_prefix="$findings/" "$work" "tests/fuzz/seeds/$seeds"
+    -artifact_prefix="$findings/" "$work" "tests/fuzz/seeds/$seeds" 2>&1 | grep -E "^(#[0-9]+ *DONE|Done|==[0-9]+==|SUMMARY)|ERROR" || true
+  # The pipe hides the harness's status: a finding is a file in findings/.
+  if compgen -G "$findings/*" >/dev/null; then
+    echo "$harness: findings in $findings" >&2
+    return 1
+  fi
 }
 
 run hdp_parser_fuzz hdp 8192
 run msg_parse_fuzz msg 4096
 run reply_fuzz reply 16384
+run identify_fuzz identify 4096
+run password_answer_fuzz password 4096
+run live_response_fuzz live 4096
+run transact_fuzz transact 16384
 run search_answer_fuzz search 16384
 run download_head_fuzz download 4096
 run record_data_head_fuzz record_data 4096

@@ -3,7 +3,7 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in cmake ninja-build g++ libgtest-dev googletest libcli11-dev iproute2 util-linux binutils; do
+for p in cmake ninja-build g++ clang libclang-rt-dev libgtest-dev googletest libcli11-dev iproute2 util-linux binutils; do
   have "$p" || need+=("$p")
 done
 # The SDK's own checks: pkg-config for the installed tree, pytest for the

@@ -17,4 +17,5 @@ run_linux() {
 run_linux linux
 run_linux linux-tsan
 run_linux linux-asan
+scripts/fuzz.sh --smoke
 scripts/test-win32.sh

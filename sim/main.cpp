@@ -21,6 +21,7 @@ int Usage() {
         "                 [--drop-after BYTES] [--config-port P] [--seconds N]\n"
         "Runs a recorder simulator: the media protocol on --port, remote\n"
         "configuration on --config-port (8000; 0 for none) of the same address.\n"
+        "Every day holds recorded files to search, download and replay.\n"
         "The password of every --user is read from the\n"
         "environment variable ZUDVR_SIM_PASSWORD (empty when unset); ANSWER is the\n"
         "answer to a right password (default 9).  Without --seconds it runs until\n"

@@ -127,6 +127,8 @@ public:
     std::uint32_t AddressNbo() const;
     std::uint16_t Port() const { return server_.Port(); }
     int Accepted() const { return server_.Accepted(); }
+    // Connections served to their end (a held one ends when the peer closes it).
+    int Finished() const { return server_.Finished(); }
 
     std::vector<MctpRequest> Requests() const;
     std::size_t RequestCount() const;

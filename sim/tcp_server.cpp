@@ -89,6 +89,7 @@ unsigned TcpServer::SessionEntry(void* p) {
     auto* session = static_cast<Session*>(p);
     session->server->handler_(*session->connection);
     session->connection->Close();
+    ++session->server->finished_;
     return 0;
 }
 
@@ -107,6 +108,16 @@ void TcpServer::AcceptLoop() {
         session->server = this;
         session->connection = std::make_unique<Connection>(s);
         std::lock_guard<std::mutex> g(sessionsLock_);
+        // Ended sessions go here, so that a long run's threads and memory do
+        // not pile up until Stop.
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            if ((*it)->thread.Ended()) {
+                (*it)->thread.Join();
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
         if (session->thread.Start(&TcpServer::SessionEntry, session.get())) sessions_.push_back(std::move(session));
     }
 }

@@ -58,6 +58,9 @@ public:
     const std::string& Address() const { return address_; }
     std::uint16_t Port() const { return port_; }
     int Accepted() const { return accepted_.load(); }
+    // Connections whose handler has returned (a handler that holds a
+    // connection until the peer closes it returns when the peer has).
+    int Finished() const { return finished_.load(); }
 
 private:
     struct Session {
@@ -75,6 +78,7 @@ private:
     plat::SocketHandle listener_ = plat::kInvalidSocket;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
+    std::atomic<int> finished_{0};
     plat::Thread acceptThread_;
     std::mutex sessionsLock_;
     std::vector<std::unique_ptr<Session>> sessions_;

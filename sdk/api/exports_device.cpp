@@ -2,9 +2,13 @@
 #include "sdk/common/host_name.h"
 #include "sdk/media/device_lifecycle.h"
 #include "sdk/api/export_frame.h"
+#include "sdk/common/host_classify.h"
+#include "sdk/device/dev_socket.h"
 
 using namespace zu;
 using namespace zu::api;
+
+static_assert(kAddressFieldChars + 1 == DevSocket::kAddressSize);
 
 extern "C" {
 
@@ -12,7 +16,7 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
                                                       const char* password, int32_t* deviceType,
                                                       int32_t* subType, int32_t* result, int32_t /*reserved*/) {
     if (!deviceType || !subType || !result) return nullptr;
-    if (!NonEmpty(host) || port <= 0) {
+    if (!NonEmpty(host) || port <= 0 || !FitsAddressField(host)) {
         *result = ERR_INVALID_ARG;
         return nullptr;
     }
@@ -38,6 +42,7 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CheckAdminPwd(DeviceHandle device, const c
 
 ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t port, const char* user,
                                                    const char* password, int32_t /*reserved*/) {
+    if (address && std::strlen(address) > kAddressFieldChars) return nullptr;
     return Guarded<DeviceHandle>(nullptr, [&] { return SrdkOpenDevice(address, port, user, password); });
 }
 

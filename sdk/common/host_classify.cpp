@@ -86,4 +86,8 @@ int ClassifyHost(const char* text) {
     return result;
 }
 
+bool FitsAddressField(const char* text) {
+    return !text || ClassifyHost(text) != kHostDotted || std::strlen(text) <= kAddressFieldChars;
+}
+
 }  // namespace zu

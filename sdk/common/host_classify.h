@@ -25,4 +25,11 @@ bool IsAllDigits(const char* text);
 
 int ClassifyHost(const char* text);
 
+// The address field of a device's connections holds 23 characters.  A
+// dotted address longer than that would be cut for the media connections
+// but not for the remote calls, which would then reach another recorder.
+// A host name always fits: it is resolved to an address first.
+constexpr std::size_t kAddressFieldChars = 23;
+bool FitsAddressField(const char* text);
+
 }  // namespace zu

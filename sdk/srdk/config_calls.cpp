@@ -47,6 +47,20 @@ ZuResult GetCall(DeviceBase& d, const CatalogueEntry& e, Blocks args, Blocks res
     return o.callCode != 0 ? o.callCode : o.returnCode;
 }
 
+// An array get whose result blocks are the caller's array and a count.  The
+// count is received into a word of the call, so a negative one (a broken
+// reply) never reaches the caller; a larger one than the array holds is
+// passed on (the array got only the entries it has room for), so that the
+// caller can size a second call.
+ZuResult CountedGet(DeviceBase& d, const CatalogueEntry& e, Blocks args, void* array, std::uint32_t length,
+                    std::int32_t* count) {
+    std::int32_t received = *count;
+    ZuResult r = GetCall(d, e, args, {Out(array, length), Out(&received, kWord)});
+    if (received < 0) return r != 0 ? r : ERR_MCTP_MISMATCH;
+    *count = received;
+    return r;
+}
+
 // The two calls that receive into a buffer of their own and copy to the
 // caller only after success.  The buffer starts zeroed, so a reply whose
 // array segment is short hands out zeros, never stale memory.  The count
@@ -91,7 +105,7 @@ ZuResult IndexedArrayGet(DeviceBase& d, const CatalogueEntry& e, std::int32_t in
                          std::int32_t* count) {
     std::uint32_t length = 0;
     if (!BlockLength(*count, e.size, &length)) return ERR_INVALID_ARG;
-    return GetCall(d, e, {In(&index, kWord), In(count, kWord)}, {Out(array, length), Out(count, kWord)});
+    return CountedGet(d, e, {In(&index, kWord), In(count, kWord)}, array, length, count);
 }
 
 ZuResult ArraySet(DeviceBase& d, const CatalogueEntry& e, const void* array, std::int32_t count) {
@@ -103,7 +117,7 @@ ZuResult ArraySet(DeviceBase& d, const CatalogueEntry& e, const void* array, std
 ZuResult ArrayGet(DeviceBase& d, const CatalogueEntry& e, void* array, std::int32_t* count) {
     std::uint32_t length = 0;
     if (!BlockLength(*count, e.size, &length)) return ERR_INVALID_ARG;
-    return GetCall(d, e, {In(count, kWord)}, {Out(array, length), Out(count, kWord)});
+    return CountedGet(d, e, {In(count, kWord)}, array, length, count);
 }
 
 ZuResult RecordSet(DeviceBase& d, const CatalogueEntry& e, const void* record) {
@@ -167,7 +181,7 @@ ZuResult Delete(DeviceBase& d, const CatalogueEntry& e, std::int32_t value) {
 ZuResult ListGetNoCount(DeviceBase& d, const CatalogueEntry& e, void* array, std::int32_t* count) {
     std::uint32_t length = 0;
     if (!BlockLength(*count, e.size, &length)) return ERR_INVALID_ARG;
-    return GetCall(d, e, {}, {Out(array, length), Out(count, kWord)});
+    return CountedGet(d, e, {}, array, length, count);
 }
 
 ZuResult None(DeviceBase& d, const CatalogueEntry& e) { return SetCall(d, e, {}); }

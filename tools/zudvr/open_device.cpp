@@ -6,7 +6,8 @@
 
 namespace zudvr {
 
-Opened OpenAndReport(const std::string& address, int port, const std::string& user, const std::string& password) {
+Opened OpenAndReport(const std::string& address, int port, const std::string& user, const std::string& password,
+                     bool report) {
     Opened o;
     o.device = ZU_DVR_NET_Open_Device(address.c_str(), port, user.c_str(), password.c_str(), &o.type, &o.subType,
                                       &o.result, 0);
@@ -23,6 +24,7 @@ Opened OpenAndReport(const std::string& address, int port, const std::string& us
         }
         return o;
     }
+    if (!report) return o;
     std::FILE* out = Results();
     std::fprintf(out, "opened %s:%d as %s\n", address.c_str(), port, user.c_str());
     std::fprintf(out, "device type 0x%08X\n", static_cast<unsigned>(o.type));

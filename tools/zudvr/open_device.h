@@ -16,8 +16,9 @@ struct Opened {
     int exitCode = 0;  // when device is null
 };
 
-// Prints the device type, the sub-type and the password answer; the
-// password is never printed.
-Opened OpenAndReport(const std::string& address, int port, const std::string& user, const std::string& password);
+// Prints the device type, the sub-type and the password answer (unless
+// report is false: failures only); the password is never printed.
+Opened OpenAndReport(const std::string& address, int port, const std::string& user, const std::string& password,
+                     bool report = true);
 
 }  // namespace zudvr

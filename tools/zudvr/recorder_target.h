@@ -1,0 +1,47 @@
+// The recorder of a recordings command: the one the connection options
+// name, or, with --sim, a simulator embedded on a loopback address that
+// serves its catalogue of recorded files.
+#pragma once
+#include <memory>
+
+#include "ZuDvrNet.h"
+#include "connection.h"
+
+namespace CLI {
+class App;
+}
+namespace sim {
+class RecorderSim;
+class RecordingService;
+}  // namespace sim
+
+namespace zudvr {
+
+struct TargetOptions {
+    Connection connection;
+    bool sim = false;
+};
+
+class RecorderTarget {
+public:
+    RecorderTarget();
+    ~RecorderTarget();  // closes the device, then the simulator
+    RecorderTarget(const RecorderTarget&) = delete;
+    RecorderTarget& operator=(const RecorderTarget&) = delete;
+
+    // 0 with the device open, or the exit code after a message.
+    int Open(TargetOptions& options);
+    DeviceHandle Device() const { return device_; }
+    // The embedded simulator's files, or null for a real recorder.
+    sim::RecordingService* Simulated() const { return recordings_.get(); }
+
+private:
+    std::unique_ptr<sim::RecorderSim> recorder_;
+    std::unique_ptr<sim::RecordingService> recordings_;
+    DeviceHandle device_ = nullptr;
+};
+
+// --host, --port, --user, --password and --sim.
+void AddTargetOptions(CLI::App& command, TargetOptions* options);
+
+}  // namespace zudvr
