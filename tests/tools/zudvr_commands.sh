@@ -8,7 +8,8 @@ zudvr=$1 sim=$2 work=$3 what=${4:-quick}
 mkdir -p "$work"
 export ZUDVR_SIM_PASSWORD=commands-pw ZUDVR_PASSWORD=commands-pw
 coproc SIM { exec "$sim" --port 0 --user admin --config-port 0; }
-trap 'kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true' EXIT
+sim_pid=$SIM_PID
+trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 read -r media <&"${SIM[0]}"
 [[ $media =~ on\ ([0-9.]+):([0-9]+) ]] && host=${BASH_REMATCH[1]} port=${BASH_REMATCH[2]}
 at=(--host "$host" --port "$port" --user admin)
