@@ -43,14 +43,15 @@ bool FromHex(const std::string& text, std::size_t size, std::vector<unsigned cha
         return -1;
     };
     if (text.size() != 2 * size) {
-        Complain("the block takes %zu hexadecimal digits (%zu bytes), not %zu", 2 * size, size, text.size());
+        Complain("the block takes %lu hexadecimal digits (%lu bytes), not %lu", static_cast<unsigned long>(2 * size),
+                 static_cast<unsigned long>(size), static_cast<unsigned long>(text.size()));
         return false;
     }
     out->assign(size, 0);
     for (std::size_t i = 0; i < size; ++i) {
         const int hi = digit(text[2 * i]), lo = digit(text[2 * i + 1]);
         if (hi < 0 || lo < 0) {
-            Complain("not a hexadecimal digit at %zu", hi < 0 ? 2 * i : 2 * i + 1);
+            Complain("not a hexadecimal digit at %lu", static_cast<unsigned long>(hi < 0 ? 2 * i : 2 * i + 1));
             return false;
         }
         (*out)[i] = static_cast<unsigned char>(hi * 16 + lo);
