@@ -137,7 +137,8 @@ typedef uintptr_t ZuUserWord;
 #define ERR_SOCK_SEND_TIMEOUT        ((ZuResult)0xA8002201u)
 #define ERR_SOCK_SEND_FAILED         ((ZuResult)0xA8002203u)
 #define ERR_MCTP_NOT_FOUND           ((ZuResult)0xA8012007u)
-/* Returned by the LAN listeners when their port cannot be bound. */
+/* Returned by the LAN listeners when their port cannot be bound (or, for
+ * the alarms, the group not joined). */
 #define ERR_LAN_BIND                 ((ZuResult)0x10000018)
 
 /* The name and a one-line description of a result code of this header, for
@@ -1101,7 +1102,45 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Snapshot(DeviceHandle device, int32_t chan
  */
 ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetMD5Code(const char* pathOrData, int32_t length);
 
+/* ---- recorders on the local network ---------------------------------------
+ * Two listeners, one for each call below, run from the first successful call
+ * until the library is unloaded (or a receive on their socket fails; the next
+ * call then starts them again).  Each call replaces the window and message
+ * number of its listener at once.  A null window: datagrams are received and
+ * dropped.
+ *
+ * A datagram reaches the window when it is at least 80 bytes long and bytes
+ * 4 to 7 hold ZU_LAN_MARK (little-endian: 24 43 40 03).  The message is sent,
+ * not posted: the listener waits until the window procedure returns, and the
+ * next datagram is not read before.  One message per datagram:
+ *   message  the number given to the call;
+ *   wParam   address of a 1,024-byte buffer (ZU_LAN_BUFFER_SIZE): the
+ *            datagram as it arrived (its first 1,024 bytes when longer), the
+ *            rest zero, except that the sender's IPv4 address is written as
+ *            dotted text with its NUL from byte 8 (at most 16 bytes, so
+ *            bytes 8 to 23);
+ *   lParam   address of the sender's 16-byte IPv4 socket address record
+ *            (struct sockaddr_in: family 2, port and address in network
+ *            byte order, 8 zero bytes).
+ * Both addresses are valid only until the window procedure returns. */
+#define ZU_LAN_BUFFER_SIZE           1024
+#define ZU_LAN_MIN_LENGTH            80
+#define ZU_LAN_MARK                  0x03404324u
+#define ZU_LAN_SENDER_OFFSET         8
+
+/* Searches for recorders: sends one probe, the 12 bytes "SearchServer", from
+ * UDP port 34952 (bound on all interfaces) to the group 224.188.188.188
+ * port 39048, and delivers every answer that arrives on port 34952, of this
+ * probe or any other.  Call again to search again.  Returns 0,
+ * ERR_LAN_BIND when port 34952 cannot be bound (no socket is kept), or the
+ * socket library's error code when no socket can be made. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SearchServer(ZuWindowHandle window, uint32_t message);
+/* Receives the recorders' alarms: listens on UDP port 26880 (all
+ * interfaces, member of the group 224.188.188.188, broadcast permitted) and
+ * delivers every alarm datagram, to the group or straight to this host.
+ * Sends nothing.  Returns 0, ERR_LAN_BIND when the port cannot be bound or
+ * the group not joined (no socket is kept), or the socket library's error
+ * code when no socket can be made or broadcast not permitted. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_t message);
 
 /* ---- ZU_SRDK_ family: remote configuration ------------------------------ */

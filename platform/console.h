@@ -6,9 +6,10 @@
 
 namespace plat {
 
-// Reads one line from standard input with echo switched off while a terminal
-// is attached; false at end of input.
-bool ReadSecretLine(std::string* line);
+// Reads one line from standard input.  On a terminal, echo is switched off
+// first and then prompt is shown on standard error, so nothing typed after
+// the prompt is echoed.  False at end of input.
+bool ReadSecretLine(const std::string& prompt, std::string* line);
 
 enum class StdStream { Input, Output, Error };
 bool IsTerminal(StdStream stream);

@@ -36,10 +36,18 @@ public:
 
     // stackReserve 0: the platform's default.
     bool Start(ThreadRoutine routine, void* context, std::size_t stackReserve = kDefaultStackReserve);
+    // As Start, for a thread that the library's unload stops (JoinAtUnload).
+    bool StartForUnload(ThreadRoutine routine, void* context, std::size_t stackReserve = kDefaultStackReserve);
     bool Held() const;           // started and not yet joined
     bool Ended() const;          // the routine has returned (or none held)
     bool WaitFor(std::uint32_t ms);  // true once the routine has returned
     void Join();                 // waits without limit, then releases the thread
+    // Join from the library's unload.  Windows holds a thread's final exit
+    // back until the unload is over, so there this waits only until the
+    // routine has returned and the thread will run none of the library's
+    // code again; at the process's end, when the system has already ended
+    // every other thread, it only lets go of the thread.
+    void JoinAtUnload();
     std::uint32_t Id() const;    // 0 when none
     bool IsCurrent() const;      // called from the thread itself
 

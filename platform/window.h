@@ -13,4 +13,9 @@ bool PostWindowMessage(ZuWindowHandle window, std::uint32_t message, std::uintpt
 std::intptr_t SendWindowMessage(ZuWindowHandle window, std::uint32_t message,
                                 std::uintptr_t wParam, std::intptr_t lParam);
 
+// Makes ready what delivery needs.  An object that sends messages from a
+// thread it ends at unload calls it before its own construction is over, so
+// that delivery outlives it (statics end in reverse order of construction).
+void PrepareMessageDelivery();
+
 }  // namespace plat

@@ -3,12 +3,13 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in cmake ninja-build g++ clang libclang-rt-dev libgtest-dev googletest libcli11-dev iproute2 util-linux binutils; do
+for p in cmake ninja-build g++ clang libclang-rt-dev libgtest-dev googletest libcli11-dev python3 iproute2 util-linux binutils; do
   have "$p" || need+=("$p")
 done
 # The SDK's own checks: pkg-config for the installed tree, pytest for the
-# Python package, Mono for the C# declarations, Google Benchmark.
-for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev; do
+# Python package, Mono for the C# declarations, Google Benchmark, help2man
+# for the manual pages.
+for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev help2man; do
   have "$p" || need+=("$p")
 done
 if [ "${ZU_WITH_WIN32:-1}" = 1 ]; then

@@ -6,13 +6,14 @@
 
 namespace plat {
 
-bool ReadSecretLine(std::string* line) {
+bool ReadSecretLine(const std::string& prompt, std::string* line) {
     termios saved{};
     const bool tty = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (tty) {
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::cerr << prompt << std::flush;
     }
     bool ok = static_cast<bool>(std::getline(std::cin, *line));
     if (tty) {

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace plat {
@@ -47,6 +49,28 @@ SocketWaiter::Woke SocketWaiter::Wait(SocketHandle s) {
             return Woke::Trigger;
         }
     }
+}
+
+SocketWaiter::Received SocketWaiter::Receive(SocketHandle s, void* buffer, std::size_t length, SockAddrV4* from,
+                                             long* got, bool* truncated) {
+    sockaddr_in sin{};
+    socklen_t len = sizeof sin;
+    ssize_t r;
+    do {
+        // MSG_TRUNC: the datagram's real length, to tell a cut one.
+        r = ::recvfrom(static_cast<int>(s), buffer, length, MSG_DONTWAIT | MSG_TRUNC,
+                       reinterpret_cast<sockaddr*>(&sin), &len);
+    } while (r < 0 && errno == EINTR);
+    *got = 0;
+    *truncated = false;
+    if (r < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Received::Nothing : Received::Failed;
+    *from = SockAddrV4{};
+    from->family = AF_INET;
+    from->portNbo = sin.sin_port;
+    from->addrNbo = sin.sin_addr.s_addr;
+    *truncated = static_cast<std::size_t>(r) > length;
+    *got = static_cast<long>(*truncated ? length : static_cast<std::size_t>(r));
+    return Received::Datagram;
 }
 
 }  // namespace plat

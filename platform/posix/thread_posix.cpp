@@ -52,6 +52,12 @@ bool Thread::Start(ThreadRoutine routine, void* context, std::size_t stackReserv
     return created == 0;
 }
 
+// Unloading a shared object here runs its destructors without holding back
+// the exit of other threads: a plain join does.
+bool Thread::StartForUnload(ThreadRoutine routine, void* context, std::size_t stackReserve) {
+    return Start(routine, context, stackReserve);
+}
+
 bool Thread::Held() const { return impl_->held.load(); }
 
 bool Thread::Ended() const { return !impl_->held || impl_->done.Wait(0); }
@@ -64,6 +70,8 @@ void Thread::Join() {
     impl_->held.store(false);
     impl_->id.store(0);
 }
+
+void Thread::JoinAtUnload() { Join(); }
 
 std::uint32_t Thread::Id() const { return impl_->held.load() ? impl_->id.load() : 0; }
 

@@ -98,6 +98,8 @@ Delivery& TheDelivery() {
 
 }  // namespace
 
+void PrepareMessageDelivery() { TheDelivery(); }
+
 bool PostWindowMessage(ZuWindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam) {
     if (!window || !window->proc) return false;

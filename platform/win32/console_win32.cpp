@@ -8,11 +8,14 @@
 
 namespace plat {
 
-bool ReadSecretLine(std::string* line) {
+bool ReadSecretLine(const std::string& prompt, std::string* line) {
     HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD saved = 0;
     const bool console = in != INVALID_HANDLE_VALUE && ::GetConsoleMode(in, &saved);
-    if (console) ::SetConsoleMode(in, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    if (console) {
+        ::SetConsoleMode(in, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+        std::cerr << prompt << std::flush;
+    }
     bool ok = static_cast<bool>(std::getline(std::cin, *line));
     if (console) {
         ::SetConsoleMode(in, saved);

@@ -1,5 +1,22 @@
-// The library's entry function: nothing to do at load or unload beyond the
-// static set-up the runtime runs around it.
+// The library's entry function.  The runtime runs the static set-up around
+// it; on the way out it runs the static clean-up after it, which needs to
+// know whether the process is ending or only the library is unloaded.
+#include <atomic>
+
+#include "platform/win32/unload_state.h"
 #include "platform/win32/win32_headers.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+namespace plat {
+namespace {
+std::atomic<bool> processEnding{false};
+}  // namespace
+
+bool ProcessEnding() { return processEnding.load(); }
+void NoteProcessEnding() { processEnding.store(true); }
+
+}  // namespace plat
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved != nullptr) plat::NoteProcessEnding();
+    return TRUE;
+}

@@ -32,14 +32,40 @@ SocketWaiter::Woke SocketWaiter::Wait(SocketHandle s) {
     DWORD r = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
     WSANETWORKEVENTS seen{};
     ::WSAEnumNetworkEvents(sock, impl_->socketEvent, &seen);  // also resets the event
-    // Event selection made the socket non-blocking; give it back as it came
-    // (the sockets waited on here are blocking ones).
+    // The socket stays non-blocking, as event selection made it: Receive
+    // relies on that.
     ::WSAEventSelect(sock, nullptr, 0);
-    u_long blocking = 0;
-    ::ioctlsocket(sock, FIONBIO, &blocking);
     if (r == WAIT_OBJECT_0) return Woke::Socket;
     if (r == WAIT_OBJECT_0 + 1) return Woke::Trigger;
     return Woke::Error;
+}
+
+SocketWaiter::Received SocketWaiter::Receive(SocketHandle s, void* buffer, std::size_t length, SockAddrV4* from,
+                                             long* got, bool* truncated) {
+    // Also for a socket not yet waited on.
+    u_long nonBlocking = 1;
+    ::ioctlsocket(static_cast<SOCKET>(s), FIONBIO, &nonBlocking);
+    sockaddr_in sin{};
+    int len = sizeof sin;
+    int cap = length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
+    int r = ::recvfrom(static_cast<SOCKET>(s), static_cast<char*>(buffer), cap, 0, reinterpret_cast<sockaddr*>(&sin),
+                       &len);
+    *got = 0;
+    *truncated = false;
+    if (r == SOCKET_ERROR) {
+        int e = ::WSAGetLastError();
+        if (e == WSAEWOULDBLOCK) return Received::Nothing;
+        // The buffer holds the head of a longer datagram, the rest is gone.
+        if (e != WSAEMSGSIZE) return Received::Failed;
+        *truncated = true;
+        r = cap;
+    }
+    *from = SockAddrV4{};
+    from->family = AF_INET;
+    from->portNbo = sin.sin_port;
+    from->addrNbo = sin.sin_addr.s_addr;
+    *got = r;
+    return Received::Datagram;
 }
 
 }  // namespace plat

@@ -5,6 +5,9 @@
 
 namespace plat {
 
+// The system delivers; nothing to make ready.
+void PrepareMessageDelivery() {}
+
 bool PostWindowMessage(ZuWindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam) {
     if (!window) return false;

@@ -12,6 +12,7 @@
 //       bool Turn(ReceiverThread& t) override;   // one read and its delivery
 //       void ReportEnd() override;               // the one loss/end report
 //       void Wake() override;                    // shut the socket down / set an event
+//       void Stopped() override;                 // close the connection (optional)
 //   };
 //
 // The body, two shapes:
@@ -45,6 +46,11 @@
 //   - The thread handle is released exactly once, by the Stop that joins (or
 //     the destructor).  Start refuses while a handle is held, so an ended run
 //     (a lost stream) still needs its Stop.
+//   - A close of the owner asked on one of its receiver threads is refused by
+//     the close (DeviceBase::InOwnCallback, which asks CallingFrom): it would
+//     wait for the caller and free what the caller returns to.
+//   - A receiver is never destroyed on its own thread: an object that must be
+//     freed after a Deferred stop is freed by a later Stop from outside.
 // Start and the joining Stop of one receiver are serialised by its owner.
 #pragma once
 #include <atomic>

@@ -1,6 +1,7 @@
 #include "sdk/media/stream_head.h"
 
 #include "ZuDvrNet.h"
+#include "platform/clock.h"
 #include "sdk/media/tcp_io.h"
 #include "sdk/media/wire.h"
 
@@ -15,7 +16,12 @@ constexpr std::int32_t kRefused = -1;
 Recv RecvFull(plat::SocketHandle s, unsigned char* buffer, std::size_t n, std::size_t* got) {
     std::size_t have = 0;
     Recv result = Recv::Full;
+    const std::uint32_t start = plat::TickMs();
     while (have < n) {
+        if (have > 0 && plat::TickMs() - start >= kHeadBoundMs) {
+            result = Recv::TimedOut;
+            break;
+        }
         std::int32_t length = static_cast<std::int32_t>(n - have);
         if (!Tcp_Recv(s, buffer + have, &length)) {
             result = Recv::TimedOut;

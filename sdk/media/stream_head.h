@@ -1,7 +1,9 @@
 // The answers that open a stream on a socket of Tcp_Connect (download
 // tasks, record data, picture streams): the 8-byte head, and for the first
 // two the announced size behind it.  A head may arrive in pieces; each
-// piece is waited for with Tcp_Recv's 10 s limit.
+// piece is waited for with Tcp_Recv's 10 s limit, and no piece is asked for
+// once kHeadBoundMs have passed, so a recorder that trickles cannot hold a
+// request for long.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include "platform/net.h"
 
 namespace zu {
+
+constexpr std::uint32_t kHeadBoundMs = 20000;
 
 enum class Recv { Full, TimedOut, Closed };
 // Reads exactly n bytes; *got tells how many came before a failure.

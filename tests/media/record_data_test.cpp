@@ -191,6 +191,17 @@ TEST_F(RecordData, SilentRecorderIsAReceiveFailure) {
     EXPECT_EQ(ERR_RECEIVE, Request(1, log));
 }
 
+// Takes five 10 s reads that bring nothing.
+TEST_F(RecordData, FiveSilentReadsEndWithStatusFive) {
+    Script(1000, 100, true);
+    RecordLog log;
+    const std::uint32_t start = plat::TickMs();
+    ASSERT_EQ(0, Request(8, log));
+    ASSERT_TRUE(log.WaitForFinal(70000));
+    EXPECT_GE(plat::TickMs() - start, 49000u);
+    ExpectCountsThenFinal(log, 8, 100, 5);
+}
+
 TEST_F(RecordData, ChannelAndCallbackChecksSendNothing) {
     const ZuSystemTime t = SysTime(2026, 12, 24, 10, 0, 0);
     for (int channel : {-1, 16}) {

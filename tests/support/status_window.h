@@ -1,14 +1,17 @@
 // A window that records the status messages it receives, for tests on both
-// targets (the platform's message window).
+// targets: the tools' window of the platform layer, pumped by a thread of
+// its own so that a test may block in its waits.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ZuDvrNet.h"
-#include "platform/message_window.h"
+#include "platform/app_window.h"
 
 namespace test {
 
@@ -18,10 +21,12 @@ public:
     static constexpr std::uint32_t kMessage = 0x8000 + 21;   // in the application's range
 
     StatusWindow();
+    // Returns once every message posted before it was handled.
+    ~StatusWindow();
     StatusWindow(const StatusWindow&) = delete;
     StatusWindow& operator=(const StatusWindow&) = delete;
 
-    ZuWindowHandle Handle() const { return window_.Handle(); }
+    ZuWindowHandle Handle() const { return handle_.load(); }
     std::vector<Status> Seen() const;
     // Waits until a message with this code arrived; false after ms.
     bool WaitFor(std::uint32_t code, std::uint32_t ms) const;
@@ -33,7 +38,10 @@ private:
 
     mutable std::mutex lock_;
     std::vector<Status> seen_;
-    plat::MessageWindow window_;  // last: it ends before what its handler uses
+    std::atomic<ZuWindowHandle> handle_{nullptr};
+    std::atomic<bool> flushed_{false};
+    std::atomic<bool> stop_{false};
+    std::thread pump_;
 };
 
 }  // namespace test

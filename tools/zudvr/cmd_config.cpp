@@ -73,7 +73,7 @@ int RunCall(ConfigOptions& o, bool get) {
 
 void AddCallOptions(CLI::App& call, ConfigOptions* o) {
     call.add_option("NAME", o->function, "the function's exported name (see zudvr config list)")->required();
-    AddConnectionOptions(call, &o->connection, kConfigPort, false);
+    AddConnectionOptions(call, &o->connection, kConfigPort, false, kCredentialsNote);
     call.add_flag("--sim", o->sim, "runs against an embedded configuration simulator on loopback instead")
         ->excludes("--host")
         ->excludes("--port");
@@ -81,7 +81,6 @@ void AddCallOptions(CLI::App& call, ConfigOptions* o) {
         ->capture_default_str();
     call.add_option("--netdev", o->request.netdev, "the network device of the functions that take one (eth0)");
     call.add_flag("--json", o->request.json, "prints the outcome as one JSON object");
-    call.footer(kCredentialsNote);
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ int RunDemo() {
     }
     std::fprintf(out, "embedded recorder simulator on %s:%u\n", recorder.Address().c_str(), recorder.Port());
 
-    Opened opened = OpenAndReport(recorder.Address(), recorder.Port(), user, password);
+    Opened opened = OpenDevice(recorder.Address(), recorder.Port(), user, password);
     if (!opened.device) return opened.exitCode;
+    PrintOpened(out, opened);
     LiveRequest request;
     request.channels = {0};
     request.seconds = 2.0;

@@ -8,6 +8,8 @@
 #include "live_session.h"
 #include "open_device.h"
 #include "output.h"
+#include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace zudvr {
 
@@ -15,42 +17,62 @@ namespace {
 struct LiveOptions {
     Connection connection;
     std::vector<int> channels;
-    double seconds = 2.0;
+    double seconds = 0;
     std::string out;
+    bool json = false;
 };
+
+int RunLive(const LiveOptions& o) {
+    std::vector<int> sorted = o.channels;
+    std::sort(sorted.begin(), sorted.end());
+    // A second registration of a channel would take the first one's data.
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+        Complain("a channel is given twice");
+        return kExitUsage;
+    }
+    if (o.out == "-" && o.channels.size() != 1) {
+        Complain("--out - takes exactly one --channel");
+        return kExitUsage;
+    }
+    if (o.out == "-" && o.json) {
+        Complain("--out - carries the stream on standard output; --json cannot share it");
+        return kExitUsage;
+    }
+    Opened opened;
+    if (int code = OpenFromConnection(o.connection, &opened)) return code;
+    // From here an interrupt ends the streams, and the summary is printed.
+    plat::CatchInterrupts();
+    if (!o.json) PrintOpened(o.out == "-" ? stderr : Results(), opened);
+    LiveRequest request;
+    request.channels = o.channels;
+    request.seconds = o.seconds;
+    request.out = o.out;
+    request.json = o.json;
+    request.statusLine = plat::IsTerminal(plat::StdStream::Error);
+    const int r = StreamChannels(opened.device, request);
+    ZU_DVR_NET_Close_Device(opened.device);
+    return r;
+}
 }  // namespace
 
 Runner SetupLive(CLI::App& command) {
-    command.description("streams channels live into files and prints bytes and rate per channel");
+    command.description(
+        "streams channels live, into files or to standard output, and prints bytes and rate per channel");
     auto o = std::make_shared<LiveOptions>();
-    AddConnectionOptions(command, &o->connection, 0);
+    AddConnectionOptions(command, &o->connection, 0, true,
+                         "Channel N goes to NAME.chN, for one channel as for several.  On a terminal a status line "
+                         "shows bytes and rate per channel.  Ctrl-C stops the streams cleanly and prints the "
+                         "summary.");
     command.add_option("--channel", o->channels, "a channel to stream (0 to 16); give it again for more")
         ->required()
         ->check(CLI::Range(0, CHANNEL_SLOTS - 1));
-    command.add_option("--seconds", o->seconds, "how long to stream")
-        ->capture_default_str()
-        ->check(CLI::Range(0.001, 86400.0));
-    command.add_option("--out", o->out, "the file to write (FILE.chN for each of several channels)")->required();
-    return [o] {
-        std::vector<int> sorted = o->channels;
-        std::sort(sorted.begin(), sorted.end());
-        // A second registration of a channel would take the first one's data.
-        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
-            Complain("a channel is given twice");
-            return static_cast<int>(kExitUsage);
-        }
-        Endpoint e;
-        if (int code = PrepareEndpoint(o->connection, &e)) return code;
-        Opened opened = OpenAndReport(e.address, o->connection.port, o->connection.user, e.password);
-        if (!opened.device) return opened.exitCode;
-        LiveRequest request;
-        request.channels = o->channels;
-        request.seconds = o->seconds;
-        request.out = o->out;
-        const int r = StreamChannels(opened.device, request);
-        ZU_DVR_NET_Close_Device(opened.device);
-        return r;
-    };
+    command.add_option("--seconds", o->seconds, "how long to stream; without it, until Ctrl-C or the streams end")
+        ->check(CLI::Range(0.001, 1e7));
+    command.add_option("--out", o->out,
+                       "NAME: writes channel N to NAME.chN; -: writes the one channel to standard output (for a "
+                       "pipe); without it the bytes are only counted");
+    command.add_flag("--json", o->json, "prints the summary as one JSON object");
+    return [o] { return RunLive(*o); };
 }
 
 }  // namespace zudvr

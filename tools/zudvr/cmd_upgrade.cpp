@@ -1,7 +1,6 @@
 // zudvr upgrade FILE: uploads firmware, with a progress bar fed by the
 // library's status messages.
 #include <CLI/CLI.hpp>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -10,7 +9,8 @@
 #include "device_session.h"
 #include "exit_codes.h"
 #include "output.h"
-#include "platform/message_window.h"
+#include "platform/app_window.h"
+#include "platform/clock.h"
 #include "results.h"
 
 namespace zudvr {
@@ -20,6 +20,7 @@ constexpr std::uint32_t kStatusMessage = 0x8000 + 0x55;  // in the application's
 // The upload's reports come within the connect and answer limits; the done
 // report 12 s after the last byte.
 constexpr int kQuietLimitSeconds = 60;
+constexpr std::uint32_t kPumpSliceMs = 100;
 
 struct UpgradeOptions {
     Connection connection;
@@ -29,7 +30,6 @@ struct UpgradeOptions {
 // The status messages as they arrive, and the end of the upload.
 struct Progress {
     std::mutex lock;
-    std::condition_variable changed;
     std::intptr_t size = -1;
     std::intptr_t sent = 0;
     bool over = false;
@@ -50,7 +50,6 @@ struct Progress {
             outcome = static_cast<std::uint32_t>(code);
             this->value = value;
         }
-        changed.notify_all();
     }
 };
 
@@ -82,21 +81,26 @@ Runner SetupUpgrade(CLI::App& command) {
     command.add_option("FILE", o->file, "the firmware file")->required()->check(CLI::ExistingFile);
     return [o] {
         Progress progress;
-        plat::MessageWindow window(
+        plat::AppWindow window(
             [&progress](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { progress.Take(m, w, l); });
         const int r = RunOnDevice(o->connection, [&](DeviceHandle d) {
             if (int code = Outcome("upgrade",
                                    ZU_DVR_NET_UpdateFiletoDvr(d, o->file.c_str(), window.Handle(), kStatusMessage)))
                 return code;
-            std::unique_lock<std::mutex> l(progress.lock);
-            while (!progress.over) {
-                progress.fresh = false;
-                if (!progress.changed.wait_for(l, std::chrono::seconds(kQuietLimitSeconds),
-                                               [&] { return progress.fresh; })) {
+            std::uint32_t quietSince = plat::TickMs();
+            for (;;) {
+                window.RunFor(kPumpSliceMs);
+                std::lock_guard<std::mutex> g(progress.lock);
+                if (progress.fresh) {
+                    progress.fresh = false;
+                    quietSince = plat::TickMs();
+                    if (progress.size >= 0) DrawBar(progress.sent, progress.size);
+                }
+                if (progress.over) break;
+                if (plat::TickMs() - quietSince > kQuietLimitSeconds * 1000u) {
                     Complain("upgrade: no report from the library for %d s", kQuietLimitSeconds);
                     return static_cast<int>(kExitLost);
                 }
-                if (progress.size >= 0) DrawBar(progress.sent, progress.size);
             }
             std::fputc('\n', stderr);
             if (progress.outcome == STATUS_UPGRADE_DONE) {

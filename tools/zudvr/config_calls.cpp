@@ -302,7 +302,8 @@ int ConfigList(bool asJson) {
         const bool pair = f.shape == Shape::PairSet || f.shape == Shape::PairGet;
         const bool sized = f.shape != Shape::Delete && f.shape != Shape::None;
         if (asJson) {
-            json.BeginObject().Field("name", f.name).Field("shape", zu::srdk::ShapeName(f.shape)).Key("size");
+            json.BeginObject().Field("name", f.name).Field("call", IsGetFunction(f) ? "get" : "set");
+            json.Field("shape", zu::srdk::ShapeName(f.shape)).Key("size");
             if (sized) json.Number(static_cast<std::int64_t>(f.size));
             else json.Null();
             if (pair) json.Field("netdevSize", zu::srdk::kNetdevBlockSize);

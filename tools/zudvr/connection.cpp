@@ -10,7 +10,16 @@
 
 namespace zudvr {
 
-void AddConnectionOptions(CLI::App& command, Connection* c, int defaultPort, bool required) {
+std::string CommonFooter() {
+    return std::string("The password comes from --password, else from the environment variable ") +
+           kPasswordVariable +
+           ", else from a prompt without echo on a terminal, else from the first line of standard input; it is "
+           "never printed.  Results go to standard output, messages to standard error.\n\n" +
+           ExitCodesHelp();
+}
+
+void AddConnectionOptions(CLI::App& command, Connection* c, int defaultPort, bool required, const std::string& note) {
+    command.footer((note.empty() ? std::string() : note + "\n\n") + CommonFooter());
     auto* host = command.add_option("--host", c->host, "the recorder: a host name or a dotted IPv4 address");
     auto* port = command.add_option("--port", c->port, "its TCP port")->check(CLI::Range(1, 65535));
     auto* user = command.add_option("--user", c->user, "the user to log in as");

@@ -19,7 +19,12 @@ struct Connection {
 
 // defaultPort 0: --port is required.  required false: the command checks
 // --host and --user itself (a command that can run without a recorder).
-void AddConnectionOptions(CLI::App& command, Connection* connection, int defaultPort, bool required = true);
+// The command's help ends with note, the password rules and the exit codes.
+void AddConnectionOptions(CLI::App& command, Connection* connection, int defaultPort, bool required = true,
+                          const std::string& note = std::string());
+
+// Where the password comes from, where output goes, the exit codes.
+std::string CommonFooter();
 
 // What a command needs to open the recorder: the host as a dotted address
 // (host names resolved) and the password.

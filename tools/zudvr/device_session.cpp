@@ -10,10 +10,9 @@
 namespace zudvr {
 
 int RunOnDevice(const Connection& connection, const std::function<int(DeviceHandle)>& work) {
-    Endpoint e;
-    if (int code = PrepareEndpoint(connection, &e)) return code;
-    Opened opened = OpenAndReport(e.address, connection.port, connection.user, e.password);
-    if (!opened.device) return opened.exitCode;
+    Opened opened;
+    if (int code = OpenFromConnection(connection, &opened)) return code;
+    PrintOpened(Results(), opened);
     const int r = work(opened.device);
     ZU_DVR_NET_Close_Device(opened.device);
     return r;

@@ -19,7 +19,7 @@ const ExitCodeDoc kExitCodes[] = {
 }  // namespace
 
 std::string ExitCodesHelp() {
-    std::string text = "Exit codes:\n";
+    std::string text = "Exit status:\n";
     for (const ExitCodeDoc& d : kExitCodes) text += "  " + std::to_string(d.code) + "  " + d.meaning + "\n";
     return text;
 }

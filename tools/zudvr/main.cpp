@@ -7,12 +7,12 @@
 #include "command.h"
 #include "exit_codes.h"
 #include "output.h"
-#include "password.h"
+#include "connection.h"
 
 namespace {
 
 void AddVersionFlags(CLI::App& app, const std::string& version) {
-    app.set_version_flag("--version", version, "prints the version of zudvr and of the library, and exits");
+    app.set_version_flag("--version", version, "prints the version of zudvr and of the library and exits");
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) AddVersionFlags(*sub, version);
 }
 
@@ -20,19 +20,16 @@ void AddVersionFlags(CLI::App& app, const std::string& version) {
 
 int main(int argc, char** argv) {
     CLI::App app("zudvr: networked video recorders from the command line.", "zudvr");
+    app.set_help_flag("-h,--help", "prints this help and exits");  // the commands take it over
     app.require_subcommand(1);
-    app.footer(std::string("The password comes from --password, else from the environment variable ") +
-               zudvr::kPasswordVariable +
-               ", else from a prompt without echo on a terminal, else from the first line of standard input; it "
-               "is never printed.  Results go to standard output, messages to standard error.\n\n" +
-               zudvr::ExitCodesHelp());
-
     std::map<const CLI::App*, zudvr::Runner> runners;
     for (const zudvr::CommandSpec& spec : zudvr::Commands()) {
         CLI::App* command = app.add_subcommand(spec.name);
         runners[command] = spec.setup(*command);
     }
     AddVersionFlags(app, zudvr::VersionText());
+    // After the commands, which would take it over otherwise.
+    app.footer(zudvr::CommonFooter());
 
     try {
         app.parse(argc, argv);

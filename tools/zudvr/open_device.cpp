@@ -1,32 +1,42 @@
 #include "open_device.h"
 
+#include "connection.h"
 #include "exit_codes.h"
+#include "json_writer.h"
 #include "output.h"
 #include "results.h"
 
 namespace zudvr {
 
-Opened OpenAndReport(const std::string& address, int port, const std::string& user, const std::string& password,
-                     bool report) {
+Opened OpenDevice(const std::string& address, int port, const std::string& user, const std::string& password) {
     Opened o;
+    o.address = address;
+    o.port = port;
+    o.user = user;
     o.device = ZU_DVR_NET_Open_Device(address.c_str(), port, user.c_str(), password.c_str(), &o.type, &o.subType,
                                       &o.result, 0);
-    if (!o.device) {
-        // A recorder's answer to the password check is not negative.
-        if (o.result >= 0) {
-            Complain("open %s:%d: the recorder did not accept %s (answer %d)", address.c_str(), port, user.c_str(),
-                     static_cast<int>(o.result));
-            o.exitCode = kExitRefused;
-        } else {
-            Complain("open %s:%d as %s failed: %s", address.c_str(), port, user.c_str(),
-                     DescribeResult(o.result).c_str());
-            o.exitCode = ExitForResult(o.result);
-        }
-        return o;
+    if (o.device) return o;
+    // A recorder's answer to the password check is not negative.
+    if (o.result >= 0) {
+        Complain("open %s:%d: the recorder did not accept %s (answer %d)", address.c_str(), port, user.c_str(),
+                 static_cast<int>(o.result));
+        o.exitCode = kExitRefused;
+    } else {
+        Complain("open %s:%d as %s failed: %s", address.c_str(), port, user.c_str(), DescribeResult(o.result).c_str());
+        o.exitCode = ExitForResult(o.result);
     }
-    if (!report) return o;
-    std::FILE* out = Results();
-    std::fprintf(out, "opened %s:%d as %s\n", address.c_str(), port, user.c_str());
+    return o;
+}
+
+int OpenFromConnection(const Connection& connection, Opened* opened) {
+    Endpoint e;
+    if (int code = PrepareEndpoint(connection, &e)) return code;
+    *opened = OpenDevice(e.address, connection.port, connection.user, e.password);
+    return opened->device ? kExitOk : opened->exitCode;
+}
+
+void PrintOpened(std::FILE* out, const Opened& o) {
+    std::fprintf(out, "opened %s:%d as %s\n", o.address.c_str(), o.port, o.user.c_str());
     std::fprintf(out, "device type 0x%08X\n", static_cast<unsigned>(o.type));
     if (o.subType)
         std::fprintf(out, "sub-type    0x%08X\n", static_cast<unsigned>(o.subType));
@@ -34,7 +44,15 @@ Opened OpenAndReport(const std::string& address, int port, const std::string& us
         std::fprintf(out, "sub-type    not in the library's table\n");
     std::fprintf(out, "password answer %d\n", static_cast<int>(o.result));
     std::fflush(out);
-    return o;
+}
+
+void WriteOpened(JsonWriter& json, const Opened& o) {
+    json.Field("address", o.address).Field("port", o.port).Field("user", o.user);
+    json.Field("deviceType", static_cast<std::uint32_t>(o.type));
+    json.Key("subType");
+    if (o.subType) json.Number(static_cast<std::int64_t>(static_cast<std::uint32_t>(o.subType)));
+    else json.Null();
+    json.Field("passwordAnswer", o.result);
 }
 
 }  // namespace zudvr

@@ -1,14 +1,20 @@
-// Opening a recorder through ZU_DVR_NET_Open_Device, with the outcome on the
-// results or as a message.
+// Opening a recorder through ZU_DVR_NET_Open_Device: a failure as a message
+// and an exit code, a success as a report.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "ZuDvrNet.h"
 
 namespace zudvr {
 
+class JsonWriter;
+
 struct Opened {
+    std::string address;
+    int port = 0;
+    std::string user;
     DeviceHandle device = nullptr;
     std::int32_t type = 0;
     std::int32_t subType = 0;
@@ -16,9 +22,18 @@ struct Opened {
     int exitCode = 0;  // when device is null
 };
 
-// Prints the device type, the sub-type and the password answer (unless
-// report is false: failures only); the password is never printed.
-Opened OpenAndReport(const std::string& address, int port, const std::string& user, const std::string& password,
-                     bool report = true);
+Opened OpenDevice(const std::string& address, int port, const std::string& user, const std::string& password);
+
+struct Connection;
+// For a command that needs an open device: the command line's recorder
+// resolved, the password obtained, the device opened.  0, or the exit code
+// after a message.  The caller closes opened->device.
+int OpenFromConnection(const Connection& connection, Opened* opened);
+
+// The device type, the sub-type and the answer to the password check (the
+// password itself is never printed).
+void PrintOpened(std::FILE* out, const Opened& opened);
+// The same as fields of the JSON object being written.
+void WriteOpened(JsonWriter& json, const Opened& opened);
 
 }  // namespace zudvr

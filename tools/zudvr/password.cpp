@@ -1,6 +1,5 @@
 #include "password.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "exit_codes.h"
@@ -20,12 +19,8 @@ int ObtainPassword(const Connection& c, std::string* password) {
         return kExitOk;
     }
     const bool terminal = plat::IsTerminal(plat::StdStream::Input);
-    if (terminal) {
-        std::fprintf(stderr, "password for %s@%s: ", c.user.c_str(), c.host.c_str());
-        std::fflush(stderr);
-    }
     std::string line;
-    if (!plat::ReadSecretLine(&line) || line.empty()) {
+    if (!plat::ReadSecretLine("password for " + c.user + "@" + c.host + ": ", &line) || line.empty()) {
         Complain("no password %s (set %s, or give --password '' for an empty one)",
                  terminal ? "typed" : "on standard input", kPasswordVariable);
         return kExitUsage;

@@ -47,7 +47,7 @@ int RecorderTarget::Open(TargetOptions& o) {
         return code;
     }
     // The results are the recordings alone (a table, JSON or a file).
-    Opened opened = OpenAndReport(e.address, o.connection.port, o.connection.user, e.password, false);
+    Opened opened = OpenDevice(e.address, o.connection.port, o.connection.user, e.password);
     if (!opened.device) return opened.exitCode;
     device_ = opened.device;
     return 0;

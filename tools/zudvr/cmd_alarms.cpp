@@ -1,0 +1,109 @@
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ZuDvrNet.h"
+#include "command.h"
+#include "exit_codes.h"
+#include "json_writer.h"
+#include "lan_messages.h"
+#include "output.h"
+#include "results.h"
+#include "sim/alarm_sender.h"
+
+namespace zudvr {
+
+namespace {
+struct AlarmsOptions {
+    double seconds = 60.0;
+    bool json = false;
+    bool sim = false;
+};
+
+// An embedded recorder that announces an alarm every 100 ms, to this host
+// and to the group in turn, while the command listens.
+class SimulatedAlarms {
+public:
+    bool Start() {
+        if (!sender_.Valid()) return false;
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> l(m_);
+            for (std::uint8_t n = 0; !cv_.wait_for(l, std::chrono::milliseconds(100), [this] { return stop_; }); ++n) {
+                sim::Datagram alarm = sim::MarkedDatagram(96, n);
+                if (n % 2) {
+                    sender_.ToGroup(alarm);
+                } else {
+                    sender_.ToHost("127.0.0.1", alarm);
+                }
+            }
+        });
+        return true;
+    }
+    ~SimulatedAlarms() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    sim::AlarmSender sender_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+}  // namespace
+
+Runner SetupAlarms(CLI::App& command) {
+    command.description("listens for the recorders' alarms on the local network and prints each with its sender");
+    auto o = std::make_shared<AlarmsOptions>();
+    command.add_option("--seconds", o->seconds, "how long to listen")
+        ->capture_default_str()
+        ->check(CLI::Range(0.001, 86400.0));
+    command.add_flag("--json", o->json, "prints the alarms at the end as one JSON object instead");
+    command.add_flag("--sim", o->sim, "an embedded recorder on a loopback address announces alarms too");
+    return [o] {
+        const bool json = o->json;
+        std::unique_ptr<SimulatedAlarms> simulated;
+        LanInbox inbox([json](const LanDatagram& a) {
+            if (json) return;
+            std::fprintf(Results(), "%s:%d %s\n", a.address.c_str(), a.port, Hex(a.bytes).c_str());
+            std::fflush(Results());
+        });
+        ZuResult r = ZU_DVR_NET_SetAlarmMsg(inbox.Window(), inbox.Message());
+        if (r != ZU_OK) {
+            Complain("cannot listen for alarms: %s", DescribeResult(r).c_str());
+            return static_cast<int>(ExitForResult(r));
+        }
+        if (o->sim) {
+            simulated = std::make_unique<SimulatedAlarms>();
+            if (!simulated->Start()) {
+                Complain("cannot start the simulator");
+                return static_cast<int>(kExitFailure);
+            }
+        }
+        inbox.RunFor(o->seconds);
+        simulated.reset();
+        std::vector<LanDatagram> alarms = inbox.Close();
+        ZU_DVR_NET_SetAlarmMsg(nullptr, 0);
+        if (json) {
+            JsonWriter w(Results());
+            w.BeginObject().Field("result", 0).Key("alarms").BeginArray();
+            for (const LanDatagram& a : alarms) {
+                w.BeginObject().Field("address", a.address).Field("port", a.port).Field("data", Hex(a.bytes));
+                w.EndObject();
+            }
+            w.EndArray().EndObject().Finish();
+        }
+        return static_cast<int>(kExitOk);
+    };
+}
+
+}  // namespace zudvr
