@@ -25,7 +25,6 @@ constexpr std::int32_t kNoSuchFile = 404;
 constexpr std::uint32_t kRecordBytesPerSecond = 100;
 constexpr std::uint32_t kMaxRecordData = 1u << 24;
 constexpr std::size_t kChunk = 8192;
-constexpr std::uint32_t kPieceGapMs = 20;
 
 void PutLE32(unsigned char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -133,6 +132,15 @@ bool RecordingService::SendContent(RecorderSim& s, Connection& c, const std::str
     return true;
 }
 
+bool RecordingService::SendAnswer(RecorderSim& s, Connection& c, const AnswerFault& f,
+                                  const std::vector<unsigned char>& answer) {
+    std::size_t at = 0;
+    if (f.headInPieces)
+        for (; at < answer.size(); ++at)
+            if (!c.WriteAll(&answer[at], 1) || !Nap(s, f.pieceGapMs)) return false;
+    return c.WriteAll(answer.data() + at, answer.size() - at);
+}
+
 void RecordingService::Search(RecorderSim& s, Connection& c, const Request& r) {
     SearchScript script;
     {
@@ -157,11 +165,9 @@ void RecordingService::Search(RecorderSim& s, Connection& c, const Request& r) {
     Append(answer, body);
     const bool cut = script.closeAfter < answer.size();
     if (cut) answer.resize(static_cast<std::size_t>(script.closeAfter));
-    std::size_t at = 0;
-    if (script.headInPieces)
-        for (; at < std::min<std::size_t>(8, answer.size()); ++at)
-            if (!c.WriteAll(&answer[at], 1) || !Nap(s, kPieceGapMs)) return;
-    c.WriteAll(answer.data() + at, answer.size() - at);
+    std::vector<unsigned char> head(answer.begin(), answer.begin() + std::min<std::size_t>(8, answer.size()));
+    if (!SendAnswer(s, c, script, head)) return;
+    c.WriteAll(answer.data() + head.size(), answer.size() - head.size());
     if (!cut) s.HoldUntilClosed(c);
     c.Close();
 }
@@ -185,7 +191,7 @@ void RecordingService::Download(RecorderSim& s, Connection& c, const Request& r)
     std::vector<unsigned char> answer = RecorderSim::RespHead(packSize, 0);
     answer.resize(std::max<std::size_t>(packSize, 8), 0);
     if (answer.size() >= 12) PutLE32(answer.data() + 8, script.totalLength.value_or(file.size));
-    if (c.WriteAll(answer) &&
+    if (SendAnswer(s, c, script, answer) &&
         SendContent(s, c, file.name, std::min<std::uint64_t>(file.size, script.sendBytes), script.bytesPerSecond) &&
         script.holdAfter)
         s.HoldUntilClosed(c);
@@ -216,7 +222,7 @@ void RecordingService::RecordData(RecorderSim& s, Connection& c, const Request& 
     answer.resize(12);
     PutLE32(answer.data() + 8, total);
     ++activeTransfers_;
-    if (c.WriteAll(answer) &&
+    if (SendAnswer(s, c, script, answer) &&
         SendContent(s, c, RecordDataSeed(channel, 2000 + t[0], t[1], t[2], from),
                     std::min<std::uint64_t>(total, script.sendBytes), 0) &&
         script.holdAfter)
@@ -233,7 +239,7 @@ void RecordingService::Picture(RecorderSim& s, Connection& c, const Request& r) 
     }
     if (Fault(s, c, script)) return;
     const int channel = static_cast<int>(r.LE32(kBody + 4));
-    if (!c.WriteAll(RecorderSim::RespHead(8, 0))) return;
+    if (!SendAnswer(s, c, script, RecorderSim::RespHead(8, 0))) return;
     if (script.garbageFirst) {
         std::vector<unsigned char> garbage(kPictureHeadSize, 0x47);
         if (!c.WriteAll(garbage)) return;

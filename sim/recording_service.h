@@ -22,11 +22,12 @@ struct AnswerFault {
     std::int32_t refuseWith = 0;      // answer with only a head carrying this errorcode
     bool silent = false;              // read the request, never answer, keep the connection
     bool closeAtOnce = false;         // read the request and close without answering
+    bool headInPieces = false;        // the answer's head goes out a byte at a time, with pauses
+    std::uint32_t pieceGapMs = 20;    // the pause between those bytes
 };
 
 struct SearchScript : AnswerFault {
     std::uint32_t extraBytes = 0;              // bytes after the last record (not a whole record)
-    bool headInPieces = false;                 // the head goes out a byte at a time, with pauses
     std::optional<std::uint32_t> packSize;     // announce this instead of the true size
     std::uint64_t closeAfter = kNever;         // close after this many bytes of the answer
 };
@@ -87,6 +88,8 @@ private:
     bool Fault(RecorderSim& s, Connection& c, const AnswerFault& f);
     bool SendContent(RecorderSim& s, Connection& c, const std::string& seed, std::uint64_t n,
                      std::uint32_t bytesPerSecond);
+    // The answer, its first bytes one at a time when the fault says so.
+    bool SendAnswer(RecorderSim& s, Connection& c, const AnswerFault& f, const std::vector<unsigned char>& answer);
 
     RecordCatalogue catalogue_;
     mutable std::mutex lock_;

@@ -59,7 +59,7 @@ std::int32_t DeviceDownload::Start(const char* name, std::int32_t word1, std::in
     Trace("---------------------------------StartDownload3\n");
     std::memset(block, 0, sizeof block);
     ResponseReader reader(block, kDownloadAnswerLimit, false);
-    std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads);
+    std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads, kAnswerBoundMs);
     if (r != 0) {
         if (reader.HeadIn() && reader.Head().packSize > kDownloadAnswerLimit)
             Trace("DownLoad read data error revlen=%d revSize=%d\n", static_cast<int>(reader.Received()),

@@ -17,6 +17,7 @@ class DevSocket;
 class DeviceDownload final : private ReceiverThread::Body {
 public:
     static constexpr long kAnswerWaitSeconds = 5;
+    static constexpr std::uint32_t kAnswerBoundMs = 20000;  // the whole answer, however it is cut
     static constexpr long kReadWaitSeconds = 5;
     static constexpr int kEmptyReadsToEnd = 4;
 

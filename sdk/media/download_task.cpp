@@ -1,12 +1,12 @@
 #include "sdk/media/download_task.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "sdk/common/trace.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
+#include "sdk/device/scoped_lock.h"
 #include "sdk/media/download_wire.h"
 #include "sdk/media/stream_head.h"
 #include "sdk/media/tcp_io.h"
@@ -26,7 +26,7 @@ const char kTaskOwner = 0;
 
 // Tasks ended from inside a callback, waiting for their threads to return.
 struct EndedTasks {
-    std::mutex lock;
+    plat::CriticalSection lock;
     DownloadTask* first = nullptr;
 };
 EndedTasks& Ended() {
@@ -73,7 +73,7 @@ ZuResult DownloadTask::End(DownloadTask* task) {
         // Inside a task's callback: its thread returns after this call does.
         task->callback_.store(nullptr);
         EndedTasks& ended = Ended();
-        std::lock_guard<std::mutex> hold(ended.lock);
+        ScopedLock hold(&ended.lock);
         task->nextEnded_ = ended.first;
         ended.first = task;
         return 0;
@@ -91,7 +91,7 @@ void DownloadTask::ReapEnded() {
     DownloadTask* done = nullptr;
     {
         EndedTasks& ended = Ended();
-        std::lock_guard<std::mutex> hold(ended.lock);
+        ScopedLock hold(&ended.lock);
         for (DownloadTask** at = &ended.first; *at;) {
             DownloadTask* t = *at;
             if (t->thread_.Ended()) {

@@ -41,10 +41,7 @@ public:
         plat::UtcTime(&now);
         unsigned char block[kRequestFrameSize] = {};
         BuildPictureRequest(block, mode, channel_, now);
-        if (Open(block) != 0) {
-            Trace("CDevice26::StartPictureStream() connect or send failed\n");
-            return kRefused;
-        }
+        if (Open(block) != 0) return kRefused;
         if (ReadPictureAnswer(Socket()) != 0) {
             CloseSocket();
             return kRefused;

@@ -5,12 +5,10 @@
 // final call.  The callback is cleared when a stream ends: it is registered
 // again before every request.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "ZuDvrNet.h"
-#include "platform/sync.h"
 #include "sdk/media/channel_stream.h"
 
 namespace zu {

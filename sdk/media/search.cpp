@@ -40,7 +40,7 @@ std::int32_t RecordSearch::Run(std::int32_t selectorA, const std::tm* start, con
     // A packSize below the head cannot be counted and one above the buffer
     // cannot be held: both are refused before anything lands past the head.
     ResponseReader reader(buffer_, kBufferSize, true);
-    const std::int32_t r = ReadResponse(connection, reader, kWaitSeconds, 1);
+    const std::int32_t r = ReadResponse(connection, reader, kWaitSeconds, 1, kAnswerBoundMs);
     connection.Close();
     if (r != 0) {
         Trace("-------------------SearchEnd1\n");

@@ -17,6 +17,8 @@ class RecordSearch {
 public:
     static constexpr std::size_t kBufferSize = 1048576;
     static constexpr long kWaitSeconds = 30;
+    // The whole answer, however it is cut, within a minute of the request.
+    static constexpr std::uint32_t kAnswerBoundMs = 60000;
 
     explicit RecordSearch(DeviceBase& device);
     ~RecordSearch();

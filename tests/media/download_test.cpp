@@ -62,6 +62,16 @@ TEST_F(DeviceDownload, FileArrivesByteExactThenTheFinalBlock) {
     EXPECT_TRUE(sim.Malformed().empty());
 }
 
+TEST_F(DeviceDownload, HeadInPiecesIsReadWhole) {
+    sim::DownloadScript script;
+    script.headInPieces = true;
+    recordings.ScriptDownload(script);
+    ASSERT_EQ(0, Start());
+    ASSERT_TRUE(log.WaitForEnd());
+    EXPECT_EQ(sim::RecordCatalogue::ContentDigest(file.name, file.size), DigestOf(log.Bytes()));
+    ExpectDataThenOneEnd();
+}
+
 TEST_F(DeviceDownload, EndsAfterFourEmptyReadsOnceTheRecorderCloses) {
     sim::DownloadScript script;
     script.sendBytes = 300;
@@ -106,6 +116,20 @@ TEST_F(DeviceDownload, AnswerLongerThanTheBlockIsAReceiveFailure) {
     EXPECT_EQ(0, Start());
     ASSERT_TRUE(log.WaitForEnd());
     EXPECT_EQ(file.size, log.Bytes().size());
+}
+
+// Takes the 20 s the answer may take as a whole.
+TEST_F(DeviceDownload, TricklingAnswerIsGivenUpAtItsBound) {
+    sim::DownloadScript script;
+    script.packSize = 500;
+    script.headInPieces = true;
+    script.pieceGapMs = 100;  // 500 bytes in 50 s, each byte well within the 5 s read wait
+    recordings.ScriptDownload(script);
+    const std::uint32_t start = plat::TickMs();
+    EXPECT_EQ(ERR_RECEIVE, Start());
+    const std::uint32_t took = plat::TickMs() - start;
+    EXPECT_GE(took, 19500u);
+    EXPECT_LT(took, 26000u);
 }
 
 TEST_F(DeviceDownload, ArgumentChecksSendNothing) {

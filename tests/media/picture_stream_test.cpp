@@ -58,6 +58,7 @@ protected:
 TEST_F(PictureStream, RecordsArriveInOrderWithTheirBytes) {
     sim::PictureScript script;
     script.records = {1000, 5000, 8, 102400};
+    script.headInPieces = true;
     recordings.ScriptPicture(script);
     PictureLog log;
     ASSERT_EQ(0, Start(6, log));

@@ -109,6 +109,17 @@ TEST_F(RecordData, ThousandBytesThenTheFinalCall) {
     EXPECT_TRUE(sim.Malformed().empty());
 }
 
+TEST_F(RecordData, HeadInPiecesIsReadWhole) {
+    sim::RecordDataScript script;
+    script.totalLength = 1000;
+    script.headInPieces = true;
+    recordings.ScriptRecordData(script);
+    RecordLog log;
+    ASSERT_EQ(0, Request(11, log));
+    ASSERT_TRUE(log.WaitForFinal());
+    ExpectCountsThenFinal(log, 11, 1000, 0);
+}
+
 TEST_F(RecordData, NothingAnnouncedGivesOneEmptyCallThenTheFinalCall) {
     Script(0);
     RecordLog log;
