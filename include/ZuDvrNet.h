@@ -251,8 +251,9 @@ static inline const char* ZuResultText(ZuResult code) {
  *     connects included, end within 10 s + ZU_CALL_BOUND_MS;
  *   - every ZU_SRDK_ configuration call (one remote call each): within
  *     10 s + ZU_CALL_BOUND_MS;
- *   - each one-shot command exchange of the ZU_DVR_NET_ family (password
- *     check, stream sound and the device commands): within
+ *   - each command exchange of the ZU_DVR_NET_ family (password check,
+ *     stream sound, the device commands, the configuration block's read
+ *     and write, the opening exchange of each talk direction): within
  *     10 s + ZU_CALL_BOUND_MS.
  * A call that reaches its bound fails with its layer's time-out code: the
  * binary protocol's ERR_SEND or ERR_RECEIVE (ERR_CONNECT_PROBE, ERR_CONNECT
