@@ -8,6 +8,8 @@ namespace bench {
 void LiveBench(int devices, int channels, double seconds, int pairs);
 void ConfigBench(int threads, double seconds, int pairs);
 void OpenBench(int pairs);
+// calls remote calls from this thread, by the library or the raw client.
+void CountCalls(bool library, int calls);
 void MemoryBench();
 // A recorder outside the process (a zudvr-sim), so that its threads do not
 // share the process's address space with the library's.

@@ -97,4 +97,26 @@ void ConfigBench(int threads, double seconds, int pairs) {
     server.Stop();
 }
 
+void CountCalls(bool library, int calls) {
+    sim::MctpServer server;
+    sim::ConfigStore store;
+    if (!server.Start(0)) return;
+    store.Attach(server);
+    DeviceHandle d = ZU_SRDK_Open_Device(server.Address().c_str(), server.Port(), "bench", "bench", 0);
+    unsigned char record[40];
+    ZU_SRDK_GUI_GetAttr(d, record);
+    const Bytes request = server.Requests().back().Raw();
+    server.ClearRequests();
+    int failed = 0;
+    for (int i = 0; i < calls; ++i) {
+        Bytes reply;
+        const bool ok = library ? ZU_SRDK_GUI_GetAttr(d, record) == 0
+                                : RawRemoteCall(server.Address(), server.Port(), request, &reply);
+        if (!ok) ++failed;
+    }
+    std::printf("%d calls, %d failed\n", calls, failed);
+    ZU_SRDK_Close_Device(d);
+    server.Stop();
+}
+
 }  // namespace bench

@@ -3,6 +3,10 @@
 //
 //   zudvr-bench [SECONDS [PAIRS]]        every measure
 //   zudvr-bench --smoke                  each kind of measure once, briefly
+//   zudvr-bench calls|open [SECONDS [PAIRS]]
+//                                        only the remote-call rows, or open and stream start
+//   zudvr-bench count library|raw N      N remote calls on the main thread (for strace -ff
+//                                        and a counting allocator, per call)
 //   zudvr-bench scale MAX [SECONDS [HOST PORT USER PASSWORD]]
 //                                        the most concurrent live streams, against
 //                                        simulators in this process or one recorder
@@ -24,12 +28,30 @@ int main(int argc, char** argv) {
                           external ? &peer : nullptr);
         return 0;
     }
+    if (argc > 3 && std::string(argv[1]) == "count") {
+        bench::CountCalls(std::string(argv[2]) == "library", std::atoi(argv[3]));
+        return 0;
+    }
+    const std::string only = argc > 1 && (std::string(argv[1]) == "calls" || std::string(argv[1]) == "open") ? argv[1] : "";
+    if (!only.empty()) {
+        --argc;
+        ++argv;
+    }
     const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
     const double seconds = smoke ? 0.1 : argc > 1 ? std::atof(argv[1]) : 1.0;
     const int pairs = smoke ? 1 : argc > 2 ? std::atoi(argv[2]) : 5;
     std::printf("zudvr-bench: %.2f s per run, %d alternated pairs; ratio = library / reference (above 1: library ahead)\n",
                 seconds, pairs);
     bench::Header();
+    if (only == "calls") {
+        bench::ConfigBench(1, seconds, pairs);
+        bench::ConfigBench(8, seconds, pairs);
+        return 0;
+    }
+    if (only == "open") {
+        bench::OpenBench(pairs);
+        return 0;
+    }
     bench::LiveBench(1, 1, seconds, pairs);
     bench::LiveBench(1, CHANNEL_SLOTS, seconds, pairs);
     if (!smoke) {

@@ -39,6 +39,10 @@ ConnectStart StartConnect(SocketHandle s, const SockAddrV4& to);
 int Connect(SocketHandle s, const SockAddrV4& to);
 // Pending error of a connect (SO_ERROR); false when it cannot be read.
 bool PendingError(SocketHandle s, int* error);
+// The end of a connect that was in progress: 1 it ended (*error: 0
+// connected, else the connect's error), 0 time ran out, -1 the wait or the
+// reading of the error failed (see LastError).  Negative ms waits forever.
+int WaitConnected(SocketHandle s, long ms, int* error);
 
 // 1 ready, 0 time ran out, -1 socket error.  Negative seconds wait forever.
 int WaitReady(SocketHandle s, long seconds, long microseconds, WaitMode mode);

@@ -31,14 +31,10 @@ IoOutcome ConnectWithin(SocketHandle s, const SockAddrV4& to, long limitMs, cons
     case ConnectStart::Failed: err = LastError(); return IoOutcome::Failed;
     case ConnectStart::InProgress: break;
     }
-    int w = WaitReadyMs(s, deadline.Cap(limitMs < 0 ? 0 : limitMs), WaitMode::Write);
+    int pending = 0;
+    int w = WaitConnected(s, deadline.Cap(limitMs < 0 ? 0 : limitMs), &pending);
     if (w == 0) return IoOutcome::TimedOut;
     if (w < 0) {
-        err = LastError();
-        return IoOutcome::Failed;
-    }
-    int pending = 0;
-    if (!PendingError(s, &pending)) {
         err = LastError();
         return IoOutcome::Failed;
     }

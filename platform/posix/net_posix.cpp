@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -52,10 +53,9 @@ int CloseSocket(SocketHandle s) { return ::close(Fd(s)); }
 int ShutdownBoth(SocketHandle s) { return ::shutdown(Fd(s), SHUT_RDWR); }
 
 bool SetNonBlocking(SocketHandle s, bool on) {
-    int flags = ::fcntl(Fd(s), F_GETFL, 0);
-    if (flags < 0) return false;
-    flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-    return ::fcntl(Fd(s), F_SETFL, flags) == 0;
+    // One call rather than reading and writing the flags.
+    int value = on ? 1 : 0;
+    return ::ioctl(Fd(s), FIONBIO, &value) == 0;
 }
 
 ConnectStart StartConnect(SocketHandle s, const SockAddrV4& to) {
@@ -80,6 +80,25 @@ bool PendingError(SocketHandle s, int* error) {
     if (::getsockopt(Fd(s), SOL_SOCKET, SO_ERROR, &value, &len) != 0) return false;
     *error = value;
     return true;
+}
+
+int WaitConnected(SocketHandle s, long ms, int* error) {
+    *error = 0;
+    if (s < 0) return -1;
+    pollfd p{};
+    p.fd = Fd(s);
+    p.events = POLLOUT;
+    const int timeout = ms < 0 ? -1 : ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
+    int r;
+    do {
+        r = ::poll(&p, 1, timeout);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return r;
+    if (p.revents & POLLNVAL) return -1;
+    // A connect that failed raises POLLERR; only then is its error worth a
+    // call to read.
+    if (p.revents & (POLLERR | POLLHUP)) return PendingError(s, error) ? 1 : -1;
+    return 1;
 }
 
 int WaitReady(SocketHandle s, long seconds, long microseconds, WaitMode mode) {

@@ -154,6 +154,13 @@ bool PendingError(SocketHandle s, int* error) {
     return true;
 }
 
+int WaitConnected(SocketHandle s, long ms, int* error) {
+    *error = 0;
+    const int w = WaitReadyMs(s, ms, WaitMode::Write);
+    if (w <= 0) return w;
+    return PendingError(s, error) ? 1 : -1;
+}
+
 int WaitReady(SocketHandle s, long seconds, long microseconds, WaitMode mode) {
     if (s == kInvalidSocket) return -1;
     const bool forever = seconds < 0;

@@ -16,7 +16,7 @@ namespace {
 // The registry: a circular list around a fixed head.  The lock is made on
 // first use and never destroyed, so it stays usable however the clients of
 // the process initialise and de-initialise.
-TransferBuffer g_head = {&g_head, &g_head, plat::kInvalidSocket, 0, 0, nullptr};
+TransferBuffer g_head = {&g_head, &g_head, plat::kInvalidSocket, 0, 0, nullptr, false};
 std::atomic<int> g_users{0};
 constexpr std::uint32_t kWholeBodyBytes = 1u << 20;
 
@@ -200,23 +200,47 @@ std::int32_t ZU_VSCP_Transfer_Deinit() {
     return 0;
 }
 
-std::int32_t ZU_VSCP_Transfer_AddSocket(plat::SocketHandle s, std::uint32_t capacity) {
-    if (s == plat::kInvalidSocket || capacity == 0) return ERR_VSCP_NULL_ARG;
-    Guard g;
-    if (FindLocked(s)) return ERR_VSCP_SOCKET_EXISTS;
-    if (static_cast<std::uint64_t>(capacity) + sizeof(TransferBuffer) > static_cast<std::uint64_t>(SIZE_MAX))
-        return ERR_VSCP_NO_MEMORY;
-    void* block = std::calloc(1, sizeof(TransferBuffer) + capacity);
-    if (!block) return ERR_VSCP_NO_MEMORY;
-    auto* e = static_cast<TransferBuffer*>(block);
+namespace {
+
+void LinkLocked(TransferBuffer* e, plat::SocketHandle s, unsigned char* data, std::uint32_t capacity, bool callers) {
     e->socket = s;
     e->capacity = capacity;
     e->held = 0;
-    e->data = static_cast<unsigned char*>(block) + sizeof(TransferBuffer);
+    e->data = data;
+    e->callers = callers;
     e->next = g_head.next;
     e->previous = &g_head;
     g_head.next->previous = e;
     g_head.next = e;
+}
+
+}  // namespace
+
+std::int32_t ZU_VSCP_Transfer_AddSocket(plat::SocketHandle s, std::uint32_t capacity) {
+    if (s == plat::kInvalidSocket || capacity == 0) return ERR_VSCP_NULL_ARG;
+    if (static_cast<std::uint64_t>(capacity) + sizeof(TransferBuffer) > static_cast<std::uint64_t>(SIZE_MAX))
+        return ERR_VSCP_NO_MEMORY;
+    // Allocated before the lock is taken, so that no other call waits on it.
+    void* block = std::malloc(sizeof(TransferBuffer) + capacity);
+    if (!block) return ERR_VSCP_NO_MEMORY;
+    auto* e = static_cast<TransferBuffer*>(block);
+    {
+        Guard g;
+        if (!FindLocked(s)) {
+            LinkLocked(e, s, static_cast<unsigned char*>(block) + sizeof(TransferBuffer), capacity, false);
+            return 0;
+        }
+    }
+    std::free(block);
+    return ERR_VSCP_SOCKET_EXISTS;
+}
+
+std::int32_t ZU_VSCP_Transfer_AddSocketIn(plat::SocketHandle s, TransferBuffer* entry, unsigned char* storage,
+                                          std::uint32_t capacity) {
+    if (s == plat::kInvalidSocket || !entry || !storage || capacity == 0) return ERR_VSCP_NULL_ARG;
+    Guard g;
+    if (FindLocked(s)) return ERR_VSCP_SOCKET_EXISTS;
+    LinkLocked(entry, s, storage, capacity, true);
     return 0;
 }
 
@@ -229,7 +253,7 @@ std::int32_t ZU_VSCP_Transfer_DelSocket(plat::SocketHandle s) {
         e->previous->next = e->next;
         e->next->previous = e->previous;
     }
-    std::free(e);
+    if (!e->callers) std::free(e);
     return 0;
 }
 
@@ -253,12 +277,16 @@ std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* lim
     const Waits waits{LimitMs(limit), deadline};
     if (waits.waitMs == kRefusedLimit) return ERR_VSCP_RECV_FAILED;
 
-    Owned head(static_cast<unsigned char*>(std::calloc(1, kHeaderTextRoom + 1)));
-    if (!head) return ERR_VSCP_NO_MEMORY;
+    // Read on the stack; the caller gets a copy of just the text.
+    unsigned char room[kHeaderTextRoom + 1];
     std::uint32_t length = 0, headerEnd = 0, received = 0;
-    std::int32_t r = ReadHeader(e, s, waits, head.get(), &length, &headerEnd, &received);
-    if (r == 0 && received != 0) r = HoldRest(e, head.get(), length, headerEnd);
+    std::int32_t r = ReadHeader(e, s, waits, room, &length, &headerEnd, &received);
+    if (r == 0 && received != 0) r = HoldRest(e, room, length, headerEnd);
     if (r != 0) return r;
+    room[headerEnd] = 0;
+    Owned head(static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(headerEnd) + 1)));
+    if (!head) return ERR_VSCP_NO_MEMORY;
+    std::memcpy(head.get(), room, static_cast<std::size_t>(headerEnd) + 1);
 
     const std::int32_t contentLength = ContentLength(reinterpret_cast<char*>(head.get()));
     if (contentLength > 0 && static_cast<std::uint32_t>(contentLength) > maxBody) {

@@ -17,19 +17,24 @@ struct TransferBuffer {
     TransferBuffer* previous;
     plat::SocketHandle socket;
     std::uint32_t capacity;
-    std::uint32_t held;   // bytes at the front of data; the rest is zero
-    unsigned char* data;  // capacity bytes, allocated with the entry
+    std::uint32_t held;   // bytes at the front of data
+    unsigned char* data;  // capacity bytes, allocated with the entry or the caller's
+    bool callers;         // entry and data are the caller's: not freed here
 };
 
 std::int32_t ZU_VSCP_Transfer_Init();
 std::int32_t ZU_VSCP_Transfer_Deinit();
 std::int32_t ZU_VSCP_Transfer_AddSocket(plat::SocketHandle s, std::uint32_t capacity);
+// The same in the caller's entry and capacity bytes of storage, which must
+// stay until DelSocket: a registration that allocates nothing.
+std::int32_t ZU_VSCP_Transfer_AddSocketIn(plat::SocketHandle s, TransferBuffer* entry, unsigned char* storage,
+                                          std::uint32_t capacity);
 std::int32_t ZU_VSCP_Transfer_DelSocket(plat::SocketHandle s);
 
 constexpr std::uint32_t kNoBodyBound = 0xFFFFFFFFu;
 
-// One message.  On success *headerText is a 2049-byte NUL-terminated buffer
-// and *body (Content-Length + 1 bytes, a zero byte last) or none; both are
+// One message.  On success *headerText is the header text through its blank
+// line, NUL-terminated, and *body (Content-Length + 1 bytes, a zero byte last) or none; both are
 // the caller's, to be released with std::free.  On failure: none, none, 0.
 // Each wait lasts at most the limit (none or 0/0: no limit of its own), no
 // wait lasts past the deadline (ERR_VSCP_RECV_TIMEOUT), and a body announced

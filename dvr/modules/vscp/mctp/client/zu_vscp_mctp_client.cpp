@@ -34,14 +34,8 @@ std::int32_t MctpClient::Call(RemoteRequest* request, std::uint32_t* connWord, R
         ZU_DIAG(ERR_MCTP_INVALID_ARG);
         return ERR_MCTP_INVALID_ARG;
     }
-    auto* channel = new (std::nothrow) SocketChannel();
-    if (!channel) {
-        ZU_DIAG(ERR_MCTP_NO_MEMORY);
-        return ERR_MCTP_NO_MEMORY;
-    }
-    std::int32_t r = internal_->Call(channel, request, reply);
-    delete channel;
-    return r;
+    SocketChannel channel;
+    return internal_->Call(&channel, request, reply);
 }
 
 }  // namespace zu::vscp

@@ -49,16 +49,21 @@ struct DestroyList {
     void operator()(HdpList* l) const { ZU_VSCP_Hdp_Destroy(l); }
 };
 
-// The socket's registration with the transfer layer, for one call.
+// The socket's registration with the transfer layer, for one call, in the
+// call's own frame.
 class Registration {
 public:
-    explicit Registration(plat::SocketHandle s) : s_(s) { ZU_VSCP_Transfer_AddSocket(s, kCallHoldingBytes); }
+    explicit Registration(plat::SocketHandle s) : s_(s) {
+        ZU_VSCP_Transfer_AddSocketIn(s, &entry_, hold_, sizeof hold_);
+    }
     ~Registration() { ZU_VSCP_Transfer_DelSocket(s_); }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
 
 private:
     plat::SocketHandle s_;
+    TransferBuffer entry_{};
+    unsigned char hold_[kCallHoldingBytes];
 };
 
 }  // namespace
@@ -196,42 +201,32 @@ std::int32_t MctpClientInternal::MakeHead(plat::SocketHandle s, const RemoteRequ
         ZU_DIAG(ERR_MCTP_NOT_READY);
         return ERR_MCTP_NOT_READY;
     }
-    MctpMessage* msg = nullptr;
-    std::int32_t r = ZU_VSCP_DataProc_Msg_Create(&msg, s, kMsgRequest);
-    if (r != 0) {
-        ZU_DIAG(r);
-        return r;
-    }
+    (void)s;
+    (void)body;  // the header text depends only on the body's length
     char name[sizeof request->funcName + 1];
     std::memcpy(name, request->funcName, sizeof request->funcName);
     name[sizeof request->funcName] = '\0';
 
-    char cseqText[16], versionText[16], lengthText[16];
+    // Written at once, the same text a message record would give: the start
+    // line, then the fields in this order, then the blank line.
     ++cseq;
-    std::snprintf(cseqText, sizeof cseqText, "%u", cseq);
-    std::snprintf(versionText, sizeof versionText, "%#x", request->funcVersion);
-    std::snprintf(lengthText, sizeof lengthText, "%u", bodyLength);
-
-    r = ZU_VSCP_DataProc_Msg_SetMethod(msg, "REMOTE");
-    if (r == 0) r = ZU_VSCP_DataProc_Msg_SetTarget(msg, name);
-    if (r == 0) r = ZU_VSCP_DataProc_Msg_SetVersion(msg, kMctpVersion);
-    const char* fields[][2] = {{"CSeq", cseqText},
-                               {"Accept", "text/HDP"},
-                               {"Content-Type", "text/HDP"},
-                               {"Func-Version", versionText},
-                               {"Content-Length", lengthText}};
-    for (const auto& f : fields)
-        if (r == 0) r = ZU_VSCP_DataProc_Msg_SetHeadField(msg, f[0], f[1]);
-    // The header text does not depend on the body's bytes, only on its
-    // length, which went in above: the body is not copied into the message.
-    (void)body;
-    char* text = nullptr;
-    std::uint32_t noBody = 0;
-    if (r == 0) r = ZU_VSCP_DataProc_Msg_ToText(msg, &text, nullptr, &noBody);
-    ZU_VSCP_DataProc_Msg_Destroy(msg);
-    if (r != 0) return r;
-    *head = text;
-    *headLength = static_cast<std::uint32_t>(std::strlen(text));
+    char text[sizeof name + 160];
+    const int n = std::snprintf(text, sizeof text,
+                                "REMOTE %s %s\r\nCSeq:%u\r\nAccept:text/HDP\r\nContent-Type:text/HDP\r\n"
+                                "Func-Version:%#x\r\nContent-Length:%u\r\n\r\n",
+                                name, kMctpVersion, cseq, request->funcVersion, bodyLength);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof text || static_cast<std::uint32_t>(n) >= kMessageTextRoom) {
+        ZU_DIAG(ERR_VSCP_TEXT_TOO_LONG);
+        return ERR_VSCP_TEXT_TOO_LONG;
+    }
+    auto* copy = static_cast<char*>(std::malloc(static_cast<std::size_t>(n) + 1));
+    if (!copy) {
+        ZU_DIAG(ERR_VSCP_NO_MEMORY);
+        return ERR_VSCP_NO_MEMORY;
+    }
+    std::memcpy(copy, text, static_cast<std::size_t>(n) + 1);
+    *head = copy;
+    *headLength = static_cast<std::uint32_t>(n);
     return 0;
 }
 
