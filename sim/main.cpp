@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/thread.h"
+#include "sim/capture_recorder.h"
 #include "sim/config_store.h"
 #include "sim/loopback.h"
 #include "sim/mctp_server.h"
@@ -19,22 +20,26 @@ int Usage() {
         "usage: zudvr-sim [--address A] [--port P] [--type T] [--subtype S]\n"
         "                 [--user NAME[:ANSWER]]... [--rate BYTES_PER_SECOND]\n"
         "                 [--drop-after BYTES] [--config-port P] [--seconds N]\n"
+        "                 [--record DIR]\n"
         "Runs a recorder simulator: the media protocol on --port, remote\n"
         "configuration on --config-port (8000; 0 for none) of the same address.\n"
         "Every day holds recorded files to search, download and replay.\n"
         "The password of every --user is read from the\n"
         "environment variable ZUDVR_SIM_PASSWORD (empty when unset); ANSWER is the\n"
         "answer to a right password (default 9).  Without --seconds it runs until\n"
-        "stdin ends or Ctrl-C.\n");
+        "stdin ends or Ctrl-C.  --record DIR keeps every connection of the run in\n"
+        "one pcap file in DIR.\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string address;
+    std::string address, recordDir;
     long port = 0, seconds = -1, type = 150, subType = 2, configPort = 8000;
     sim::RecorderSim recorder;
+    sim::MctpServer config;
+    sim::ConfigStore store;
     sim::RecordingService recordings;  // recorded files on every day
     recordings.Attach(recorder);
     const char* envPassword = std::getenv("ZUDVR_SIM_PASSWORD");
@@ -66,6 +71,8 @@ int main(int argc, char** argv) {
             for (int channel = 0; channel < 17; ++channel) recorder.ScriptStream(channel, drop);
         } else if (a == "--config-port") {
             configPort = std::strtol(v, nullptr, 10);
+        } else if (a == "--record") {
+            recordDir = v;
         } else if (a == "--seconds") {
             seconds = std::strtol(v, nullptr, 10);
         } else {
@@ -73,6 +80,17 @@ int main(int argc, char** argv) {
         }
     }
     recorder.SetIdentity(static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(subType));
+    std::shared_ptr<sim::CaptureRecorder> capture;
+    if (!recordDir.empty()) {
+        capture = sim::CaptureRecorder::Create(recordDir);
+        if (!capture) {
+            std::fprintf(stderr, "zudvr-sim: cannot create a capture file in %s\n", recordDir.c_str());
+            return 1;
+        }
+        recorder.SetTap(capture);
+        config.SetTap(capture);
+        std::printf("zudvr-sim: recording to %s\n", capture->Path().c_str());
+    }
     if (configPort < 0 || configPort > 65535) return Usage();
     if (address.empty()) address = sim::PickLoopbackAddress(static_cast<std::uint16_t>(configPort));
     if (port < 0 || port > 65535 || !recorder.Start(address, static_cast<std::uint16_t>(port))) {
@@ -81,8 +99,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("zudvr-sim: recorder listening on %s:%u\n", recorder.Address().c_str(), recorder.Port());
-    sim::MctpServer config;
-    sim::ConfigStore store;
     if (configPort != 0) {
         if (!config.Start(recorder.Address(), static_cast<std::uint16_t>(configPort))) {
             std::fprintf(stderr, "zudvr-sim: cannot listen on %s:%ld\n", recorder.Address().c_str(), configPort);
