@@ -3,7 +3,9 @@
 //
 //   zudvr-bench [SECONDS [PAIRS]]        every measure
 //   zudvr-bench --smoke                  each kind of measure once, briefly
-//   zudvr-bench scale MAX [SECONDS]      the most concurrent live streams
+//   zudvr-bench scale MAX [SECONDS [HOST PORT USER PASSWORD]]
+//                                        the most concurrent live streams, against
+//                                        simulators in this process or one recorder
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +16,12 @@
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "scale") {
-        bench::ScaleBench(argc > 2 ? std::atoi(argv[2]) : 1000, argc > 3 ? std::atof(argv[3]) : 5.0);
+        bench::Peer peer;
+        const bool external = argc > 7;
+        if (external)
+            peer = bench::Peer{argv[4], static_cast<std::uint16_t>(std::atoi(argv[5])), argv[6], argv[7]};
+        bench::ScaleBench(argc > 2 ? std::atoi(argv[2]) : 1000, argc > 3 ? std::atof(argv[3]) : 5.0,
+                          external ? &peer : nullptr);
         return 0;
     }
     const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";

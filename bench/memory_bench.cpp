@@ -43,20 +43,27 @@ void ZU_STDCALL Check(DeviceHandle, int32_t, int32_t, unsigned char* data, int32
 }
 
 struct Fleet {
+    const Peer* external = nullptr;  // one recorder for every device, or a simulator of its own each
     std::vector<std::unique_ptr<sim::RecorderSim>> sims;
     std::vector<DeviceHandle> devices;
     std::vector<std::unique_ptr<Checked>> streams;
 
     bool AddDevice(std::uint32_t rate) {
-        auto s = std::make_unique<sim::RecorderSim>();
-        s->AddUser("bench", "bench-password", 9);
-        s->SetStreamRate(rate, 4096);
-        if (!s->Start()) return false;
+        Peer peer;
+        if (external) {
+            peer = *external;
+        } else {
+            auto s = std::make_unique<sim::RecorderSim>();
+            s->AddUser("bench", "bench-password", 9);
+            s->SetStreamRate(rate, 4096);
+            if (!s->Start()) return false;
+            peer = Peer{s->Address(), s->Port(), "bench", "bench-password"};
+            sims.push_back(std::move(s));
+        }
         int32_t t = 0, u = 0, r = 0;
-        DeviceHandle d = ZU_DVR_NET_Open_Device(s->Address().c_str(), s->Port(), "bench", "bench-password", &t, &u,
-                                                &r, 0);
+        DeviceHandle d = ZU_DVR_NET_Open_Device(peer.address.c_str(), peer.port, peer.user.c_str(),
+                                                peer.password.c_str(), &t, &u, &r, 0);
         if (!d) return false;
-        sims.push_back(std::move(s));
         devices.push_back(d);
         return true;
     }
@@ -98,8 +105,9 @@ void MemoryBench() {
                 static_cast<double>(threads2 - threads1) / CHANNEL_SLOTS);
 }
 
-void ScaleBench(int maxStreams, double seconds) {
+void ScaleBench(int maxStreams, double seconds, const Peer* peer) {
     Fleet fleet;
+    fleet.external = peer;
     int started = 0;
     for (std::size_t dev = 0; started < maxStreams; ++dev) {
         if (!fleet.AddDevice(16 * 1024)) break;

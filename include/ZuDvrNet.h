@@ -242,6 +242,24 @@ static inline const char* ZuResultText(ZuResult code) {
 #define STREAM_LOST                  (-3)
 #define RECV_BUFFER_SIZE             102400
 
+/* ---- how long a call may block -------------------------------------------
+ * Every wait of a call has its own limit (a connect 10 s; a binary-protocol
+ * receive 5 s and a wait for room to send 10 s; a remote call's waits 5 s
+ * each), and these calls are bounded as a whole as well, so that a recorder
+ * that sends or takes a byte just before each limit cannot hold them:
+ *   - ZU_DVR_NET_Open_Device: its identification and password exchanges,
+ *     connects included, end within 10 s + ZU_CALL_BOUND_MS;
+ *   - every ZU_SRDK_ configuration call (one remote call each): within
+ *     10 s + ZU_CALL_BOUND_MS;
+ *   - each one-shot command exchange of the ZU_DVR_NET_ family (password
+ *     check, stream sound and the device commands): within
+ *     10 s + ZU_CALL_BOUND_MS.
+ * A call that reaches its bound fails with its layer's time-out code: the
+ * binary protocol's ERR_SEND or ERR_RECEIVE (ERR_CONNECT_PROBE, ERR_CONNECT
+ * for a connect), the remote call's ERR_SOCK_SEND_TIMEOUT or
+ * ERR_VSCP_RECV_TIMEOUT (-1 for its connect). */
+#define ZU_CALL_BOUND_MS             20000
+
 /* ---- structures the application sees ------------------------------------- */
 
 /* The platform's 16-byte date-time record (SYSTEMTIME on Windows). */
@@ -433,7 +451,8 @@ ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetSRDKVersion(void);
  * The name lookup (as long as the system's resolver takes; none for a
  * dotted address), then for the identification and for the password check
  * one connect each (at most 10 s) and waits of at most 5 s for each read of
- * their answers.
+ * their answers; the two exchanges together end within
+ * 10 s + ZU_CALL_BOUND_MS (ERR_RECEIVE or ERR_SEND after it).
  * @par Threads
  * Any thread; opens of different recorders may run in parallel.  The handle
  * may then be used from any thread.
@@ -525,7 +544,8 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetHostByName(const char* host, char* out)
  *
  * @par Blocking
  * One connect (at most 10 s) and waits of at most 5 s for each read of
- * the answer, on a connection of its own that is closed before the return.
+ * the answer, on a connection of its own that is closed before the return;
+ * the whole exchange ends within 10 s + ZU_CALL_BOUND_MS.
  * @par Threads
  * Any thread, callbacks included; takes no lock.
  */
@@ -662,7 +682,7 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetRealDataCallBack(DeviceHandle device, i
  *
  * @par Blocking
  * One connect (at most 10 s) and waits of at most 5 s for each read of the
- * answer.
+ * answer; the whole exchange ends within 10 s + ZU_CALL_BOUND_MS.
  * @par Threads
  * Any thread, callbacks included; takes no lock.
  */
@@ -1210,7 +1230,11 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  *
  * @par Blocking
  * One remote call on a connection of its own: a connect of at most 10 s,
- * then every wait for sending or for the reply's data is bounded by 5 s.
+ * then every wait for sending or for the reply's data is bounded by 5 s,
+ * and the whole call ends within 10 s + ZU_CALL_BOUND_MS
+ * (ERR_SOCK_SEND_TIMEOUT or ERR_VSCP_RECV_TIMEOUT after it).  A reply body
+ * longer than the call's result blocks plus 64 KiB is refused before it is
+ * read (ERR_VSCP_HOLD_OVERFLOW).
  * @par Threads
  * Any thread, callbacks included.  Calls on one device are serialised by
  * the library (one waits for the other); calls on different devices run in

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/deadline.h"
+
 namespace plat {
 
 using SocketHandle = std::intptr_t;
@@ -40,13 +42,29 @@ bool PendingError(SocketHandle s, int* error);
 
 // 1 ready, 0 time ran out, -1 socket error.  Negative seconds wait forever.
 int WaitReady(SocketHandle s, long seconds, long microseconds, WaitMode mode);
+// Milliseconds; negative waits forever.
 inline int WaitReadyMs(SocketHandle s, long ms, WaitMode mode) {
-    return WaitReady(s, ms / 1000, (ms % 1000) * 1000, mode);
+    return ms < 0 ? WaitReady(s, -1, 0, mode) : WaitReady(s, ms / 1000, (ms % 1000) * 1000, mode);
 }
 
 // Byte counts, 0 = peer closed (receive only), -1 = error (see LastError).
 long Send(SocketHandle s, const void* data, std::size_t length);
 long Recv(SocketHandle s, void* buffer, std::size_t length);
+
+// One piece of a gather write.
+struct ConstBuffer {
+    const void* data;
+    std::size_t length;
+};
+// One gather write that never waits for room: the bytes taken (possibly
+// fewer than offered), -1 on error; LastErrorWouldBlock tells a full socket.
+// On Windows the socket must be non-blocking (ConnectWithin leaves it so).
+long SendNoWait(SocketHandle s, const ConstBuffer* parts, std::size_t count);
+// The last call failed only because it would have had to wait.
+bool LastErrorWouldBlock();
+// Nagle's algorithm off: a request leaves at once, whatever the peer's
+// acknowledgement timing.
+int SetNoDelay(SocketHandle s, bool on);
 long SendTo(SocketHandle s, const void* data, std::size_t length, const SockAddrV4* to);
 // Datagram sockets only.  *truncated tells that the datagram was longer
 // than the buffer.
@@ -62,7 +80,7 @@ void FormatIPv4(std::uint32_t addrNbo, char out[16]);
 // First IPv4 address of a host name (gethostbyname).
 bool ResolveFirstIPv4(const char* name, std::uint32_t* addrNbo);
 
-int BindAny(SocketHandle s, std::uint16_t portHost);
+int BindAny(SocketHandle s, std::uint16_t portHost);  // INADDR_ANY
 int BindAddr(SocketHandle s, const SockAddrV4& at);
 bool LocalAddr(SocketHandle s, SockAddrV4* out);
 int Listen(SocketHandle s, int backlog);
@@ -72,5 +90,38 @@ int JoinGroup(SocketHandle s, std::uint32_t groupNbo);
 int LeaveGroup(SocketHandle s, std::uint32_t groupNbo);
 int SetBroadcast(SocketHandle s, bool on);
 int SetMulticastLoop(SocketHandle s, bool on);
+
+// ---- The socket toolkit (net_common.cpp), built on the calls above. ----
+
+enum class IoOutcome {
+    Done,      // connected, or every byte sent, or bytes received
+    TimedOut,  // a wait ran out, or the deadline
+    Failed,    // a socket error
+    Closed,    // receive only: the peer ended the stream
+};
+
+// Connects within limitMs (never past the deadline): a non-blocking start,
+// a wait until writable, then the pending error.  The socket stays
+// non-blocking; SendAll and RecvSome rely on that.  *error (optional) gets
+// the platform's error of a failure, 0 after a time-out.
+IoOutcome ConnectWithin(SocketHandle s, const SockAddrV4& to, long limitMs, const Deadline& deadline,
+                        int* error = nullptr);
+
+// Sends every byte of the pieces, in order.  A wait for room happens only
+// when the socket has none, and each lasts at most waitMs (negative: no limit
+// of its own) and never past the deadline, so a peer that stops reading
+// fails the send within one wait.
+IoOutcome SendAll(SocketHandle s, const ConstBuffer* parts, std::size_t count, long waitMs,
+                  const Deadline& deadline);
+inline IoOutcome SendAll(SocketHandle s, const void* data, std::size_t length, long waitMs,
+                         const Deadline& deadline) {
+    ConstBuffer one{data, length};
+    return SendAll(s, &one, 1, waitMs, deadline);
+}
+
+// One wait until readable (waitMs, negative: no limit of its own; never past
+// the deadline), then one receive of at most length bytes into *got.
+IoOutcome RecvSome(SocketHandle s, void* buffer, std::size_t length, long waitMs, const Deadline& deadline,
+                   std::size_t* got);
 
 }  // namespace plat

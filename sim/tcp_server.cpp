@@ -40,7 +40,10 @@ bool Connection::WriteAll(const void* data, std::size_t n) {
     while (sent < n) {
         if (s == plat::kInvalidSocket) return false;
         if (plat::WaitReadyMs(s, 10000, plat::WaitMode::Write) != 1) return false;
-        long r = plat::Send(s, p + sent, n - sent);
+        // In pieces: a blocking send of many megabytes is not ended under
+        // Wine by a peer that resets the connection.
+        constexpr std::size_t kPiece = 64 * 1024;
+        long r = plat::Send(s, p + sent, n - sent < kPiece ? n - sent : kPiece);
         if (r <= 0) return false;
         if (trace_) trace_->ToClient(p + sent, static_cast<std::size_t>(r));
         sent += static_cast<std::size_t>(r);

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace plat {
@@ -32,14 +34,6 @@ SockAddrV4 FromNative(const sockaddr_in& sin) {
 int Fd(SocketHandle s) { return static_cast<int>(s); }
 
 }  // namespace
-
-SockAddrV4 MakeAddr(std::uint32_t addrNbo, std::uint16_t portHost) {
-    SockAddrV4 a{};
-    a.family = AF_INET;
-    a.portNbo = htons(portHost);
-    a.addrNbo = addrNbo;
-    return a;
-}
 
 void NetStartup() {}
 
@@ -125,6 +119,31 @@ long Recv(SocketHandle s, void* buffer, std::size_t length) {
     return static_cast<long>(r);
 }
 
+long SendNoWait(SocketHandle s, const ConstBuffer* parts, std::size_t count) {
+    constexpr std::size_t kMaxParts = 16;
+    iovec v[kMaxParts];
+    if (count > kMaxParts) count = kMaxParts;
+    for (std::size_t i = 0; i < count; ++i) {
+        v[i].iov_base = const_cast<void*>(parts[i].data);
+        v[i].iov_len = parts[i].length;
+    }
+    msghdr m{};
+    m.msg_iov = v;
+    m.msg_iovlen = count;
+    ssize_t r;
+    do {
+        r = ::sendmsg(Fd(s), &m, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (r < 0 && errno == EINTR);
+    return static_cast<long>(r);
+}
+
+bool LastErrorWouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+int SetNoDelay(SocketHandle s, bool on) {
+    int v = on ? 1 : 0;
+    return ::setsockopt(Fd(s), IPPROTO_TCP, TCP_NODELAY, &v, sizeof v);
+}
+
 long SendTo(SocketHandle s, const void* data, std::size_t length, const SockAddrV4* to) {
     sockaddr_in sin{};
     if (to) sin = ToNative(*to);
@@ -185,10 +204,6 @@ bool ResolveFirstIPv4(const char* name, std::uint32_t* addrNbo) {
     }
     ::freeaddrinfo(res);
     return ok;
-}
-
-int BindAny(SocketHandle s, std::uint16_t portHost) {
-    return BindAddr(s, MakeAddr(htonl(INADDR_ANY), portHost));
 }
 
 int BindAddr(SocketHandle s, const SockAddrV4& at) {

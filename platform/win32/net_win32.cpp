@@ -105,14 +105,6 @@ int SelectOnce(SOCKET s, WaitMode mode, unsigned long long us) {
 
 }  // namespace
 
-SockAddrV4 MakeAddr(std::uint32_t addrNbo, std::uint16_t portHost) {
-    SockAddrV4 a{};
-    a.family = AF_INET;
-    a.portNbo = htons(portHost);
-    a.addrNbo = addrNbo;
-    return a;
-}
-
 void NetStartup() {
     // Every start counts once in WinSock; the library never releases a start
     // that gave 2.2, and undoes at once one that gave anything else.
@@ -197,6 +189,23 @@ long Recv(SocketHandle s, void* buffer, std::size_t length) {
     return r == SOCKET_ERROR ? -1 : r;
 }
 
+long SendNoWait(SocketHandle s, const ConstBuffer* parts, std::size_t count) {
+    constexpr std::size_t kMaxParts = 16;
+    WSABUF v[kMaxParts];
+    if (count > kMaxParts) count = kMaxParts;
+    for (std::size_t i = 0; i < count; ++i) {
+        v[i].buf = static_cast<char*>(const_cast<void*>(parts[i].data));
+        v[i].len = static_cast<ULONG>(Length(parts[i].length));
+    }
+    DWORD sent = 0;
+    if (::WSASend(Sock(s), v, static_cast<DWORD>(count), &sent, 0, nullptr, nullptr) == SOCKET_ERROR) return -1;
+    return static_cast<long>(sent);
+}
+
+bool LastErrorWouldBlock() { return ::WSAGetLastError() == WSAEWOULDBLOCK; }
+
+int SetNoDelay(SocketHandle s, bool on) { return SetIntOption(s, IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0) == 0 ? 0 : -1; }
+
 long SendTo(SocketHandle s, const void* data, std::size_t length, const SockAddrV4* to) {
     sockaddr_in sin{};
     if (to) sin = ToNative(*to);
@@ -255,8 +264,6 @@ bool ResolveFirstIPv4(const char* name, std::uint32_t* addrNbo) {
     *addrNbo = a;
     return true;
 }
-
-int BindAny(SocketHandle s, std::uint16_t portHost) { return BindAddr(s, MakeAddr(htonl(INADDR_ANY), portHost)); }
 
 int BindAddr(SocketHandle s, const SockAddrV4& at) {
     sockaddr_in sin = ToNative(at);

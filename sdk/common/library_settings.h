@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "ZuDvrNet.h"
+#include "platform/deadline.h"
+
 namespace zu {
 
 struct LibrarySettings {
@@ -16,6 +19,12 @@ struct LibrarySettings {
 };
 
 const LibrarySettings& Settings();
+
+// The end of one exported call that starts now: its connect time-out and
+// ZU_CALL_BOUND_MS (the public header documents which calls are bounded).
+inline plat::Deadline CallDeadline() {
+    return plat::Deadline::InMs(static_cast<std::uint32_t>(Settings().socketTimeoutMs) + ZU_CALL_BOUND_MS);
+}
 
 // Formats a GUID as the instance tag does and keeps its first 20 characters.
 void FormatInstanceTag(std::uint32_t d1, std::uint16_t d2, std::uint16_t d3,

@@ -74,17 +74,9 @@ bool DevSocket::Connect() {
     socket_.store(s);
     everConnected_ = true;
 
-    bool ok = plat::SetNonBlocking(s, true);
-    if (ok) {
-        plat::ConnectStart start = plat::StartConnect(s, plat::MakeAddr(addr, static_cast<std::uint16_t>(port_)));
-        ok = start != plat::ConnectStart::Failed;
-        if (ok && start == plat::ConnectStart::InProgress) {
-            int err = 0;
-            ok = plat::WaitReadyMs(s, Settings().socketTimeoutMs, plat::WaitMode::Write) == 1 &&
-                 plat::PendingError(s, &err) && err == 0;
-        }
-    }
-    if (ok) ok = plat::SetNonBlocking(s, false);
+    bool ok = plat::ConnectWithin(s, plat::MakeAddr(addr, static_cast<std::uint16_t>(port_)),
+                                  Settings().socketTimeoutMs, deadline_) == plat::IoOutcome::Done;
+    if (ok) plat::SetNoDelay(s, true);
     if (!ok) {
         lock_.Enter();
         plat::CloseSocket(s);
@@ -96,21 +88,14 @@ bool DevSocket::Connect() {
 
 bool DevSocket::SendAll(const void* data, std::int32_t length) {
     if (length <= 0) return true;
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::int32_t sent = 0;
-    while (sent < length) {
-        plat::SocketHandle s = socket_.load();
-        if (WaitReady(s, kSendWaitSeconds, 0, 1) != 1) return false;
-        long n = plat::Send(s, p + sent, static_cast<std::size_t>(length - sent));
-        if (n < 0) return false;
-        sent += static_cast<std::int32_t>(n);
-    }
-    return true;
+    return plat::SendAll(socket_.load(), data, static_cast<std::size_t>(length), kSendWaitSeconds * 1000, deadline_) ==
+           plat::IoOutcome::Done;
 }
 
 bool DevSocket::Receive(void* buffer, std::int32_t* length, long waitSeconds) {
     plat::SocketHandle s = socket_.load();
-    if (*length < 0 || WaitReady(s, waitSeconds, 0, 0) != 1) {
+    const long waitMs = deadline_.Cap(waitSeconds < 0 ? plat::Deadline::kForever : waitSeconds * 1000);
+    if (*length < 0 || plat::WaitReadyMs(s, waitMs, plat::WaitMode::Read) != 1) {
         *length = 0;
         return false;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ZuDvrNet.h"
+#include "platform/deadline.h"
 #include "platform/net.h"
 #include "platform/sync.h"
 #include "sdk/device/receiver_thread.h"
@@ -29,7 +30,16 @@ public:
 
     static int WaitReady(plat::SocketHandle s, long seconds, long microseconds, int mode);
 
+    // The end of the operation that uses this connection: its connect, sends
+    // and receive waits never last past it.  Never() (the default) for a
+    // stream that runs until it is stopped.
+    void SetDeadline(const plat::Deadline& deadline) { deadline_ = deadline; }
+    const plat::Deadline& Deadline() const { return deadline_; }
+
+    // Within the library's connect time-out; the socket is left non-blocking
+    // with Nagle's algorithm off.
     bool Connect();
+    // False when a wait for room runs out (10 s each) or the deadline passes.
     bool SendAll(const void* data, std::int32_t length);
     bool Receive(void* buffer, std::int32_t* length, long waitSeconds);
     bool Close();
@@ -91,6 +101,7 @@ private:
     std::int32_t deviceSubType_ = 0;
     std::int32_t closeCount_ = 0;
     unsigned char* recvBuffer_ = nullptr;
+    plat::Deadline deadline_ = plat::Deadline::Never();
     // Per run of the receive thread.
     int failures_ = 0;
     std::uint32_t lastData_ = 0;

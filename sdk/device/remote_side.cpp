@@ -10,12 +10,6 @@ namespace zu {
 
 namespace {
 
-// Written into returnCode before each call.  The client writes returnCode
-// as soon as it has read a status line, so a value still in place after a
-// failed call means the exchange ended before that.  Recorders answer 0,
-// small status numbers or codes with the high bit set, never this.
-constexpr std::int32_t kNoStatusYet = 0x7FFFFFFF;
-
 void CopyText(char (&field)[128], const char* text) {
     if (!text) return;
     std::size_t n = 0;
@@ -81,12 +75,12 @@ CallOutcome RemoteSide::Invoke(const char* name, const vscp::ArgSegment* args, s
                                const vscp::ArgSegment* results, std::size_t resultCount) {
     InFlight counted(inFlight_, closing_, drained_);
     // Once the close has begun no call starts, also one that waited for the lock.
-    if (closing_.load()) return {ERR_MCTP_NOT_READY, kNoStatusYet, false};
-    if (!client_) return {ERR_MCTP_NO_MEMORY, kNoStatusYet, false};
-    if (argCount > kCallSlots || resultCount > kCallSlots) return {ERR_INVALID_ARG, kNoStatusYet, false};
+    if (closing_.load()) return {ERR_MCTP_NOT_READY, 0, false};
+    if (!client_) return {ERR_MCTP_NO_MEMORY, 0, false};
+    if (argCount > kCallSlots || resultCount > kCallSlots) return {ERR_INVALID_ARG, 0, false};
 
     ScopedLock hold(&lock_);
-    if (closing_.load()) return {ERR_MCTP_NOT_READY, kNoStatusYet, false};
+    if (closing_.load()) return {ERR_MCTP_NOT_READY, 0, false};
     vscp::RemoteRequest& request = call_.request;
     vscp::RemoteReply& reply = call_.reply;
     request.funcVersion = kFuncVersion;
@@ -96,7 +90,8 @@ CallOutcome RemoteSide::Invoke(const char* name, const vscp::ArgSegment* args, s
     reply.resultCount = static_cast<std::int32_t>(resultCount);
     reply.results = call_.results;
     reply.addedDataLength = 0;
-    reply.returnCode = kNoStatusYet;
+    reply.returnCode = 0;
+    reply.statusRead = 0;
     std::memset(request.funcName, 0, sizeof request.funcName);
     CopyText(request.funcName, name);
     for (std::size_t i = 0; i < argCount; ++i) call_.args[i] = args[i];
@@ -105,7 +100,7 @@ CallOutcome RemoteSide::Invoke(const char* name, const vscp::ArgSegment* args, s
     CallOutcome outcome{};
     outcome.callCode = client_->Call(&request, &call_.connWord, &reply);
     outcome.returnCode = reply.returnCode;
-    outcome.statusRead = outcome.callCode == 0 || reply.returnCode != kNoStatusYet;
+    outcome.statusRead = outcome.callCode == 0 || reply.statusRead != 0;
 
     // The slots named the caller's memory only for this call.
     std::memset(call_.args, 0, sizeof call_.args);

@@ -38,11 +38,13 @@ void DisconnectProbe(ProbeDevice* probe) {
     delete probe;
 }
 
-// Asks the recorder what it is; 0 with *info set, else the step's code.
+// Asks the recorder what it is, by the open's end; 0 with *info set, else
+// the step's code.
 ZuResult Identify(ProbeDevice& probe, const char* address, std::int32_t port, const char* user,
-                  const char* password, std::uint32_t* info) {
+                  const char* password, const plat::Deadline& openEnd, std::uint32_t* info) {
     ZuResult r = probe.SetAddress(address, port, user, password);
     if (r != 0) return r;
+    if (probe.ControlSocket()) probe.ControlSocket()->SetDeadline(openEnd);
     return probe.Identify(info);
 }
 
@@ -70,10 +72,16 @@ CDevice26* MakeDevice(const char* address, std::int32_t port, const char* user, 
     return device;
 }
 
-// The recorder's answer to the check; the device is kept only when it accepts.
-CDevice26* CheckUser(CDevice26* device, const char* user, const char* password, std::int32_t* result) {
+// The recorder's answer to the check, by the open's end; the device is kept
+// only when it accepts, and its later exchanges are bounded each on its own.
+CDevice26* CheckUser(CDevice26* device, const char* user, const char* password, const plat::Deadline& openEnd,
+                     std::int32_t* result) {
+    device->ControlSocket()->SetDeadline(openEnd);
     *result = device->CheckAdminPwd(user, password, 0);
-    if (Accepted(*result)) return device;
+    if (Accepted(*result)) {
+        device->ControlSocket()->SetDeadline(plat::Deadline::Never());
+        return device;
+    }
     Destroy(device);
     return nullptr;
 }
@@ -96,8 +104,11 @@ DeviceHandle OpenDevice(const char* host, std::int32_t port, const char* user, c
         *result = ERR_NO_RESOURCES;
         return nullptr;
     }
+    // One bound for the whole open, its identification and password
+    // exchanges together.
+    const plat::Deadline openEnd = CallDeadline();
     std::uint32_t info = 0;
-    *result = Identify(*probe, address, port, user, password, &info);
+    *result = Identify(*probe, address, port, user, password, openEnd, &info);
     if (*result != 0) {
         DisconnectProbe(probe);
         return nullptr;
@@ -114,7 +125,7 @@ DeviceHandle OpenDevice(const char* host, std::int32_t port, const char* user, c
         for (const SubTypeEntry& e : kSubTypes)
             if (e.byte == subTypeByte) *subType = e.code;
         device = MakeDevice(address, port, user, password, *deviceType, *subType, result);
-        if (device) device = CheckUser(device, user, password, result);
+        if (device) device = CheckUser(device, user, password, openEnd, result);
     }
     DisconnectProbe(probe);
     return device ? static_cast<DeviceHandle>(static_cast<DeviceBase*>(device)) : nullptr;

@@ -8,51 +8,34 @@ namespace {
 constexpr long kWaitMs = 10000;
 }
 
-plat::SocketHandle Tcp_Connect(const char* address, std::int32_t port) {
+plat::SocketHandle Tcp_Connect(const char* address, std::int32_t port, const plat::Deadline& deadline) {
     std::uint32_t addr = 0;
     if (!plat::ParseIPv4(address, &addr)) return plat::kInvalidSocket;
     plat::SocketHandle s = plat::TcpSocket();
     if (s == plat::kInvalidSocket) return s;
-    bool ok = plat::SetNonBlocking(s, true);
-    if (ok) {
-        plat::ConnectStart start = plat::StartConnect(s, plat::MakeAddr(addr, static_cast<std::uint16_t>(port)));
-        ok = start != plat::ConnectStart::Failed;
-        if (ok) {
-            int err = 0;
-            ok = plat::WaitReadyMs(s, kWaitMs, plat::WaitMode::Write) == 1 && plat::PendingError(s, &err) &&
-                 err == 0;
-        }
-    }
-    if (!ok) {
+    if (plat::ConnectWithin(s, plat::MakeAddr(addr, static_cast<std::uint16_t>(port)), kWaitMs, deadline) !=
+        plat::IoOutcome::Done) {
         plat::CloseSocket(s);
         return plat::kInvalidSocket;
     }
+    plat::SetNoDelay(s, true);
     return s;
 }
 
-bool Tcp_Send(plat::SocketHandle s, const void* data, std::int32_t length) {
+bool Tcp_Send(plat::SocketHandle s, const void* data, std::int32_t length, const plat::Deadline& deadline) {
     if (s == plat::kInvalidSocket || !data || length <= 0) return false;
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::int32_t sent = 0;
-    while (sent < length) {
-        if (plat::WaitReadyMs(s, kWaitMs, plat::WaitMode::Write) != 1) return false;
-        long n = plat::Send(s, p + sent, static_cast<std::size_t>(length - sent));
-        if (n <= 0) {
-            Trace("Tcp_Send().WSAGetLastError(): 0x%08X\n", plat::LastError());
-            return false;
-        }
-        sent += static_cast<std::int32_t>(n);
-    }
-    return true;
+    plat::IoOutcome o = plat::SendAll(s, data, static_cast<std::size_t>(length), kWaitMs, deadline);
+    if (o == plat::IoOutcome::Failed) Trace("Tcp_Send().WSAGetLastError(): 0x%08X\n", plat::LastError());
+    return o == plat::IoOutcome::Done;
 }
 
-bool Tcp_Recv(plat::SocketHandle s, void* buffer, std::int32_t* length) {
+bool Tcp_Recv(plat::SocketHandle s, void* buffer, std::int32_t* length, const plat::Deadline& deadline) {
     if (!length) return false;
     if (s == plat::kInvalidSocket || !buffer || *length <= 0) {
         *length = 0;
         return false;
     }
-    if (plat::WaitReadyMs(s, kWaitMs, plat::WaitMode::Read) != 1) {
+    if (plat::WaitReadyMs(s, deadline.Cap(kWaitMs), plat::WaitMode::Read) != 1) {
         *length = 0;
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "sdk/common/library_settings.h"
 #include "sdk/media/cdevice26.h"
 #include "sdk/media/wire.h"
 
@@ -48,6 +49,9 @@ std::int32_t StandardExchange(const DevSocket* control, unsigned char* block, st
     if (!control) return ERR_NO_CONTROL_SOCKET;
     DevSocket temporary;
     temporary.SetAddress(control->Address(), control->Port());
+    // Within the call that runs it (an open sets one on the control
+    // connection), and never longer than one call's bound.
+    temporary.SetDeadline(control->Deadline().Sooner(CallDeadline()));
     std::int32_t length = blockLength;
     std::int32_t r = CDevice26::Transact(temporary, block, &length, bufferSize, true, kStandardWaitSeconds);
     temporary.Close();

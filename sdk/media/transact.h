@@ -10,6 +10,8 @@ constexpr long kStandardWaitSeconds = 5;
 
 // The one-shot command pattern: a temporary connection to the device's
 // address, Transact with connect first and a 5 s wait, closed on every path.
+// The whole exchange ends by CallDeadline() (ERR_CONNECT, ERR_SEND or
+// ERR_RECEIVE after it), or earlier by the control connection's deadline.
 // block holds the request (blockLength bytes) and receives the response
 // (at most bufferSize bytes).  Returns Transact's failure code, else the
 // response's errorcode; *responseLength gets packSize when not null.

@@ -73,8 +73,9 @@ std::vector<Case> CasesOf(Ending ending) {
     add("body announced as it is", Reply(std::to_string(body), "1", n), 0, kRecord);
     add("body announced one short", Reply(std::to_string(body - 1), "1", n), ERR_HDP_BAD_BODY);
     add("body announced one long", Reply(std::to_string(body + 1), "1", n), cutShort);
+    // A body longer than the call can use is refused before it is read.
     for (const char* huge : {"1048576", "2147483647", "4294967296", "99999999999999999999"})
-        add(std::string("body announced as ") + huge, Reply(huge, "1", n), cutShort);
+        add(std::string("body announced as ") + huge, Reply(huge, "1", n), ERR_VSCP_HOLD_OVERFLOW);
     add("no body announced", Reply("0", "1", n), ERR_VSCP_NULL_ARG);
     add("negative body announced", Reply("-1", "1", n), ERR_VSCP_NULL_ARG);
     // Segment-Num and Data-Length inside a body of the right length.  Fewer

@@ -2,6 +2,7 @@
 // "Return-Code", the reply's segments, and failures of the exchange itself.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 
 #include "tests/srdk/srdk_support.h"
@@ -88,8 +89,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The body of a reply to a set call is not looked at; a get needs one.
         Rule{"no_body", Segs({}, "0x80000001", true), kRecorderFailure, ERR_VSCP_NULL_ARG, false},
         Rule{"no_body_success", Segs({}, nullptr, true), 0, ERR_VSCP_NULL_ARG, false},
+        // Whatever the recorder answers is its own, even the largest positive code.
+        Rule{"no_body_largest_code", Segs({}, "0x7FFFFFFF", true), 0x7FFFFFFF, ERR_VSCP_NULL_ARG, false},
+
         Rule{"status_404", Status(404), ERR_MCTP_NOT_FOUND, ERR_MCTP_NOT_FOUND, false}),
     [](const ::testing::TestParamInfo<Rule>& i) { return std::string(i.param.what); });
+
+// A set call answers the recorder's code once its status line was read,
+// whatever the code: one that a client could use as a marker too.
+TEST(ResultRules, SetCallWithAnUnreadableBodyGetsTheRecorderCodeBack) {
+    Recorder rec;
+    for (const char* code : {"0x7FFFFFFF", "0x80000001", "0"}) {
+        sim::MctpReply r;
+        r.headers = {{"Return-Code", code}};
+        r.useRawBody = true;
+        r.rawBody = {'n', 'o', 't', ' ', 'H', 'D', 'P', '\r', '\n'};
+        rec.server.Enqueue(r);
+        std::uint32_t expected = 0;
+        std::sscanf(code, "%x", &expected);
+        EXPECT_EQ(static_cast<ZuResult>(expected), ZU_SRDK_DEV_SaveFlash(rec.handle)) << code;
+    }
+}
 
 TEST(ResultRules, MissingReturnCodeCountsAsZero) {
     Recorder rec;

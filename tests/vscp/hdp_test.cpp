@@ -42,6 +42,14 @@ std::int32_t Parse(const Bytes& body, HdpList** list) {
     return r;
 }
 
+std::int32_t Count(const Bytes& body, std::int32_t* n) {
+    void* exact = std::malloc(body.empty() ? 1 : body.size());
+    if (!body.empty()) std::memcpy(exact, body.data(), body.size());
+    std::int32_t r = ZU_VSCP_Hdp_CountSegments(exact, static_cast<std::uint32_t>(body.size()), n);
+    std::free(exact);
+    return r;
+}
+
 std::vector<Bytes> Segments(const HdpList* list) {
     std::vector<Bytes> out;
     std::int32_t n = 0;
@@ -179,6 +187,32 @@ TEST(Hdp, EveryCutOfABodyStaysInside) {
             HdpList* list = nullptr;
             Parse(b, &list);
             if (list) ZU_VSCP_Hdp_Destroy(list);
+        }
+    }
+}
+
+// The check that runs before any segment is copied gives the parser's own
+// answer for every body: the same code, and on success the same count.
+TEST(Hdp, CountingAgreesWithParsing) {
+    Bytes body = Make({test::Pattern(56), B("\r\n\r\n"), Bytes(3, 0)});
+    std::vector<Bytes> bodies;
+    for (std::size_t n = 0; n <= body.size(); ++n) bodies.emplace_back(body.begin(), body.begin() + static_cast<long>(n));
+    for (std::size_t i = 0; i < body.size(); ++i)
+        for (unsigned char v : {'\0', '\r', '\n', ':', '-', '9', ' '}) {
+            Bytes b = body;
+            b[i] = v;
+            bodies.push_back(b);
+        }
+    for (const Bytes& b : bodies) {
+        HdpList* list = nullptr;
+        std::int32_t parsed = Parse(b, &list);
+        std::int32_t n = -1;
+        EXPECT_EQ(parsed, Count(b, &n)) << test::S(b);
+        if (list) {
+            std::int32_t segments = 0;
+            ZU_VSCP_Hdp_GetSegmentNum(list, &segments);
+            EXPECT_EQ(segments, n) << test::S(b);
+            ZU_VSCP_Hdp_Destroy(list);
         }
     }
 }

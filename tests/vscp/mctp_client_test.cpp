@@ -2,13 +2,16 @@
 // rules, and the results of hostile replies.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
 #include "ZuDvrNet.h"
 #include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_client.h"
 #include "platform/clock.h"
+#include "sim/loopback.h"
 #include "sim/mctp_server.h"
+#include "sim/tcp_server.h"
 #include "vscp/vscp_support.h"
 
 using namespace zu::vscp;
@@ -95,6 +98,32 @@ TEST_F(ClientTest, WorkedExampleIsByteExactBothWays) {
     EXPECT_EQ(0, std::memcmp(array.data(), call.array, 56));
     EXPECT_EQ(3, call.outCount);
     EXPECT_EQ(0u, call.reply.addedDataLength);
+}
+
+// Header text and body leave in one write, so a peer's first read after the
+// request arrives holds all of it: nothing waits for an acknowledgement.
+TEST(ClientRequest, LeavesInOneWrite) {
+    std::atomic<long> firstRead{-1};
+    Bytes received;
+    sim::TcpServer peer;
+    ASSERT_TRUE(peer.Start(sim::PickLoopbackAddress(0), 0, [&](sim::Connection& c) {
+        Bytes buffer(65536);
+        long n = c.ReadSome(buffer.data(), buffer.size(), 5000);
+        if (n > 0) received.assign(buffer.begin(), buffer.begin() + n);
+        firstRead = n;
+        c.WriteAll(sim::MctpReply::Ok(0, {test::Pattern(56), Bytes{1, 0, 0, 0}}).Serialize());
+    }));
+    std::uint32_t addr = 0;
+    plat::ParseIPv4(peer.Address().c_str(), &addr);
+    MctpClient client;
+    MctpClientConfig c = ConfigFor(addr, peer.Port());
+    ASSERT_EQ(0, client.Init(&c));
+    AudioAttrCall call;
+    EXPECT_EQ(0, call.Run(client));
+    EXPECT_EQ(219, firstRead.load());
+    EXPECT_EQ(B(kAudioAttrHead) + kAudioAttrBody, received);
+    client.Deinit();
+    peer.Stop();
 }
 
 TEST_F(ClientTest, CseqRunsOnAcrossDeinitAndInit) {

@@ -70,7 +70,7 @@ void BeginResult(JsonWriter& json, const ConfigFunction& f, ZuResult rc) {
 int Report(const ConfigFunction& f, ZuResult rc) {
     if (rc == 0) return kExitOk;
     Complain("%s failed: %s", f.name, DescribeResult(rc).c_str());
-    return ExitForResult(rc);
+    return ExitForRemoteCall(rc);
 }
 
 // Prints the entries a get brought back; count < 0: one record, no count.

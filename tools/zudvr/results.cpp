@@ -33,7 +33,6 @@ ExitCode ExitForResult(std::int32_t code) {
         case ERR_VSCP_RECV_FAILED:
         case ERR_SOCK_SEND_TIMEOUT:
         case ERR_SOCK_SEND_FAILED:
-        case -1:  // the remote-call client's failed connect
             return kExitConnect;
         case ERR_NO_RESOURCES:
         case ERR_THREAD_START:
@@ -42,6 +41,11 @@ ExitCode ExitForResult(std::int32_t code) {
         default:
             return kExitRecorder;
     }
+}
+
+ExitCode ExitForRemoteCall(std::int32_t code) {
+    // The remote-call client gives -1 for a connection it could not make.
+    return code == -1 ? kExitConnect : ExitForResult(code);
 }
 
 }  // namespace zudvr

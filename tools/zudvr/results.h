@@ -13,5 +13,7 @@ std::string DescribeResult(std::int32_t code);
 
 // The exit code for a request that failed with code.
 ExitCode ExitForResult(std::int32_t code);
+// The same for a remote-configuration call.
+ExitCode ExitForRemoteCall(std::int32_t code);
 
 }  // namespace zudvr

@@ -10,15 +10,15 @@ namespace {
 constexpr const char* kDiagPath = "dvr/modules/osadpt/zu_csocket.cpp";
 }
 
-int WaitWithLimit(plat::SocketHandle s, const WaitLimit& limit, plat::WaitMode mode) {
-    if (limit.seconds < 0 || limit.microseconds < 0) return -1;
+long LimitMs(const WaitLimit* limit) {
+    if (!LimitApplies(limit)) return plat::Deadline::kForever;
+    if (limit->seconds < 0 || limit->microseconds < 0) return kRefusedLimit;
     // Whole seconds carried out of the microseconds in 64 bits, and the sum
-    // kept within what the platform's wait can count in milliseconds.
-    constexpr long long kLongestWaitSeconds = 1000000;
-    long long seconds = static_cast<long long>(limit.seconds) + limit.microseconds / 1000000;
-    if (seconds > kLongestWaitSeconds) seconds = kLongestWaitSeconds;
-    long microseconds = limit.microseconds % 1000000;
-    return plat::WaitReady(s, static_cast<long>(seconds), microseconds, mode);
+    // kept within what a 32-bit millisecond count holds.
+    constexpr long long kLongestWaitMs = 1000000000LL;
+    long long ms = (static_cast<long long>(limit->seconds) + limit->microseconds / 1000000) * 1000 +
+                   (limit->microseconds % 1000000 + 999) / 1000;
+    return static_cast<long>(ms > kLongestWaitMs ? kLongestWaitMs : ms);
 }
 
 std::int32_t SocketChannel::Open(plat::SocketHandle s, const WaitLimit* limit) {
@@ -34,28 +34,12 @@ std::int32_t SocketChannel::Connect(const plat::SockAddrV4* address, int address
         connectError = plat::LastError();
         return -1;
     }
-    // Non-blocking start and a bounded wait, so that an unreachable recorder
-    // holds the caller for the library's connect time-out and no longer.
-    bool ok = plat::SetNonBlocking(socket, true);
-    if (ok) {
-        plat::ConnectStart start = plat::StartConnect(socket, *address);
-        if (start == plat::ConnectStart::Failed) {
-            ok = false;
-        } else if (start == plat::ConnectStart::InProgress) {
-            int err = 0;
-            int w = plat::WaitReadyMs(socket, kConnectTimeoutMs, plat::WaitMode::Write);
-            if (w != 1) {
-                ok = false;
-            } else if (!plat::PendingError(socket, &err) || err != 0) {
-                connectError = err;
-                ok = false;
-            }
-        }
-    }
-    if (!ok && connectError == 0) connectError = plat::LastError();
-    // The rest of the call uses blocking sends and receives under waits.
-    if (!plat::SetNonBlocking(socket, false)) ok = false;
-    return ok ? 0 : -1;
+    // Bounded, so that an unreachable recorder holds the caller for the
+    // library's connect time-out and no longer.
+    if (plat::ConnectWithin(socket, *address, kConnectTimeoutMs, deadline, &connectError) != plat::IoOutcome::Done)
+        return -1;
+    plat::SetNoDelay(socket, true);
+    return 0;
 }
 
 std::int32_t SocketChannel::GetSocket(plat::SocketHandle* out) const {
@@ -67,24 +51,24 @@ std::int32_t SocketChannel::GetSocket(plat::SocketHandle* out) const {
     return 0;
 }
 
-std::int32_t SocketChannel::Send(const void* data, std::int32_t length, const plat::SockAddrV4* peer, int peerLength) {
+std::int32_t SocketChannel::Send(const void* data, std::int32_t length, const plat::SockAddrV4* /*peer*/,
+                                 int /*peerLength*/) {
     if (socket == plat::kInvalidSocket || !data || length == 0) return ERR_MCTP_INVALID_ARG;
     if (length < 0) return 0;
+    const plat::ConstBuffer one{data, static_cast<std::size_t>(length)};
+    return SendParts(&one, 1);
+}
+
+std::int32_t SocketChannel::SendParts(const plat::ConstBuffer* parts, std::size_t count) {
+    if (socket == plat::kInvalidSocket || !parts) return ERR_MCTP_INVALID_ARG;
     const WaitLimit limit{waitSeconds, waitMicroseconds};
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::int32_t sent = 0;
-    while (sent < length) {
-        if (LimitApplies(&limit)) {
-            int w = WaitWithLimit(socket, limit, plat::WaitMode::Write);
-            if (w < 0) return ERR_SOCK_SEND_FAILED;
-            if (w == 0) return ERR_SOCK_SEND_TIMEOUT;
-        }
-        std::size_t rest = static_cast<std::size_t>(length - sent);
-        long n = (peer && peerLength > 0) ? plat::SendTo(socket, p + sent, rest, peer) : plat::Send(socket, p + sent, rest);
-        if (n < 0) return ERR_SOCK_SEND_FAILED;
-        sent += static_cast<std::int32_t>(n);
+    const long waitMs = LimitMs(&limit);
+    if (waitMs == kRefusedLimit) return ERR_SOCK_SEND_FAILED;
+    switch (plat::SendAll(socket, parts, count, waitMs, deadline)) {
+    case plat::IoOutcome::Done: return 0;
+    case plat::IoOutcome::TimedOut: return ERR_SOCK_SEND_TIMEOUT;
+    default: return ERR_SOCK_SEND_FAILED;
     }
-    return 0;
 }
 
 std::int32_t SocketChannel::Close() {

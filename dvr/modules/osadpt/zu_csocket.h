@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/deadline.h"
 #include "platform/net.h"
 #include "platform/sync.h"
 
@@ -19,9 +20,11 @@ inline bool LimitApplies(const WaitLimit* limit) {
     return limit && (limit->seconds != 0 || limit->microseconds != 0);
 }
 
-// Waits for readiness under a limit: 1 ready, 0 ran out, -1 failed.  A
-// negative part is refused as the socket library refuses it.
-int WaitWithLimit(plat::SocketHandle s, const WaitLimit& limit, plat::WaitMode mode);
+// The limit in milliseconds for the platform's waits: none or 0/0 gives
+// plat::Deadline::kForever (no readiness wait of its own), a negative part
+// -2 (refused, as the socket library refuses it).
+long LimitMs(const WaitLimit* limit);
+constexpr long kRefusedLimit = -2;
 
 // Connect time-out of the library, which bounds SocketChannel::Connect.
 constexpr long kConnectTimeoutMs = 10000;
@@ -31,14 +34,21 @@ struct SocketChannel {
     std::int32_t waitSeconds = 0;
     std::int32_t waitMicroseconds = 0;
     int connectError = 0;  // platform error of the last failed connect
+    // The whole call's end; every wait of the channel stops there too.
+    plat::Deadline deadline = plat::Deadline::Never();
 
     // A new TCP socket when s is -1, else s; the limit or 0/0.  Always 0.
     std::int32_t Open(plat::SocketHandle s, const WaitLimit* limit);
-    // 0 or -1; gives up after kConnectTimeoutMs.
+    // 0 or -1; gives up after kConnectTimeoutMs.  The socket is left
+    // non-blocking with Nagle's algorithm off.
     std::int32_t Connect(const plat::SockAddrV4* address, int addressLength);
     std::int32_t GetSocket(plat::SocketHandle* out) const;
-    // Sends every byte; the wait limit applies to each readiness wait.
+    // Sends every byte; the wait limit applies to each wait for room, the
+    // deadline to all of them.  peer is ignored: on the connected stream
+    // sockets of this stack it has no effect.
     std::int32_t Send(const void* data, std::int32_t length, const plat::SockAddrV4* peer, int peerLength);
+    // The same for pieces that leave as one gather write.
+    std::int32_t SendParts(const plat::ConstBuffer* parts, std::size_t count);
     std::int32_t Close();
 };
 

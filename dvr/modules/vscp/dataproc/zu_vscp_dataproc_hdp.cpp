@@ -7,6 +7,7 @@
 
 #include "ZuDvrNet.h"
 #include "dvr/modules/vscp/dataproc/zu_vscp_dataproc_internal.h"
+#include "dvr/modules/vscp/zu_vscp_numbers.h"
 #include "dvr/modules/vscp/zu_vscp_trace.h"
 
 namespace zu::vscp {
@@ -28,22 +29,6 @@ void FreeFields(HdpField* f) {
         std::free(f);
         f = next;
     }
-}
-
-// Spaces, an optional sign, digits up to the first other character (none: 0),
-// saturated to the 32-bit range.
-std::int32_t ReadDecimal(const char* p) {
-    if (!p) return 0;
-    while (*p == ' ') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long long v = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (v <= static_cast<long long>(INT_MAX) + 1) v = v * 10 + (*p - '0');
-        ++p;
-    }
-    if (negative) return v > static_cast<long long>(INT_MAX) ? INT_MIN : static_cast<std::int32_t>(-v);
-    return v > INT_MAX ? INT_MAX : static_cast<std::int32_t>(v);
 }
 
 HdpSegment* FindSegment(const HdpList* list, std::int32_t n) {
@@ -84,6 +69,139 @@ std::uint64_t PacketSize(const HdpList* list) {
     }
     return size;
 }
+
+// ---- Reading a body in place: nothing of it is copied but the segments'
+// data and their named fields. ----
+
+const char* FindIn(const char* p, const char* end, const char* needle, std::size_t n) {
+    for (const char* q = p; end - q >= static_cast<std::ptrdiff_t>(n); ++q)
+        if (*q == needle[0] && std::memcmp(q, needle, n) == 0) return q;
+    return nullptr;
+}
+
+// Lines and fields are read as the texts they were once copied into: a NUL
+// ends them.
+const char* TextEnd(const char* p, const char* end) {
+    const void* nul = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+    return nul ? static_cast<const char*>(nul) : end;
+}
+
+bool Equals(const char* b, const char* e, const char* word) {
+    std::size_t n = std::strlen(word);
+    return static_cast<std::size_t>(e - b) == n && std::memcmp(b, word, n) == 0;
+}
+
+struct Range {
+    const char* b;
+    const char* e;
+    bool Empty() const { return e <= b; }
+};
+
+// Name and value of one field line, with spaces trimmed (value empty when
+// none), or ERR_VSCP_BAD_FIELD as the codec's field splitter gives it.
+std::int32_t SplitField(Range line, Range* name, Range* value) {
+    const char* p = line.b;
+    while (p < line.e && *p == ' ') ++p;
+    const char* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(line.e - p)));
+    if (!colon) return ERR_VSCP_BAD_FIELD;
+    const char* nameEnd = colon;
+    while (nameEnd > p && nameEnd[-1] == ' ') --nameEnd;
+    if (nameEnd == p) return ERR_VSCP_BAD_FIELD;
+    const char* v = colon + 1;
+    while (v < line.e && *v == ' ') ++v;
+    const char* valueEnd = line.e;
+    while (valueEnd > v && valueEnd[-1] == ' ') --valueEnd;
+    *name = {p, nameEnd};
+    *value = {v, valueEnd};
+    return 0;
+}
+
+// Walks the count line and n segments, handing each named field and each
+// segment to the visitor.  *count gets the announced number (0 when it is
+// not positive).  The codes are the parser's.
+template <class Visitor>
+std::int32_t WalkBody(const char* pos, const char* end, std::int32_t* count, Visitor& visit) {
+    *count = 0;
+    const char* eol = FindIn(pos, end, "\r\n", 2);
+    const char* line = TextEnd(pos, eol ? eol : end);
+    const char* colon = static_cast<const char*>(std::memchr(pos, ':', static_cast<std::size_t>(line - pos)));
+    if (line == pos || !FindIn(pos, line, "Segment-Num", 11) || !colon) return ERR_HDP_BAD_BODY;
+    const char* p = colon + 1;
+    while (p < line && *p == ' ') ++p;
+    std::int32_t n = 0;
+    ReadDecimal32(p, line, &n);
+    if (n <= 0) return 0;
+    *count = n;
+    pos = eol ? eol + 2 : end;
+
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const char* blank = FindIn(pos, end, "\r\n\r\n", 4);
+        const char* blockEnd = blank ? blank : end;
+        // No header block left: the body ends before its announced segments.
+        if (blockEnd == pos) return ERR_VSCP_NULL_ARG;
+        const char* fieldsEnd = TextEnd(pos, blockEnd);
+        std::int32_t dataLength = 0;
+        for (const char* b = pos; b < fieldsEnd;) {
+            const char* e = FindIn(b, fieldsEnd, "\r\n", 2);
+            Range text{b, e ? e : fieldsEnd};
+            if (text.Empty()) break;
+            Range name{}, value{};
+            std::int32_t r = SplitField(text, &name, &value);
+            if (r != 0) return r;
+            if (Equals(name.b, name.e, "Data-Length")) {
+                ReadDecimal32(value.b, value.e, &dataLength);
+            } else if (!Equals(name.b, name.e, "Segment-Seq") && !value.Empty()) {
+                r = visit.Field(name, value);
+                if (r != 0) return r;
+            }
+            b = e ? e + 2 : fieldsEnd;
+        }
+        pos = blank ? blank + 4 : end;
+        if (dataLength < 0 || dataLength > end - pos) {
+            VscpTrace("DPROC", 2, "segment %d: Data-Length %d, %ld bytes left\n", k, dataLength,
+                      static_cast<long>(end - pos));
+            return ERR_HDP_BAD_BODY;
+        }
+        std::int32_t r = visit.Segment(pos, static_cast<std::uint32_t>(dataLength));
+        if (r != 0) return r;
+        pos += dataLength;
+    }
+    return 0;
+}
+
+// Checks a body's shape and counts its segments without allocating.
+struct Counter {
+    std::int32_t Field(Range, Range) { return 0; }
+    std::int32_t Segment(const char*, std::uint32_t) { return 0; }
+};
+
+// Fills a list with own copies.
+struct ListBuilder {
+    HdpList* list;
+    HdpField* first = nullptr;  // fields of the segment being read
+    HdpField* last = nullptr;
+
+    std::int32_t Field(Range name, Range value) {
+        auto* f = static_cast<HdpField*>(std::calloc(1, sizeof(HdpField)));
+        if (!f) return ERR_VSCP_NO_MEMORY;
+        f->name = Dataproc_DupN(name.b, static_cast<std::size_t>(name.e - name.b));
+        f->value = Dataproc_DupN(value.b, static_cast<std::size_t>(value.e - value.b));
+        if (last) last->next = f;
+        else first = f;
+        last = f;
+        return f->name && f->value ? 0 : ERR_VSCP_NO_MEMORY;
+    }
+    std::int32_t Segment(const char* data, std::uint32_t length) {
+        std::int32_t r = ZU_VSCP_Hdp_AddSegment(list, data, length, 1);
+        if (r != 0) return r;
+        HdpSegment* s = list->last;
+        s->firstField = first;
+        s->lastField = last;
+        for (HdpField* f = first; f; f = f->next) GrowBound(list, std::strlen(f->name) + std::strlen(f->value) + 3);
+        first = last = nullptr;
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -190,85 +308,30 @@ std::int32_t ZU_VSCP_Hdp_ParserPacket(const void* body, std::uint32_t length, Hd
     if (!out) return ERR_VSCP_NULL_ARG;
     *out = nullptr;
     if (!body || length == 0) return ERR_VSCP_NULL_ARG;
-    const char* pos = static_cast<const char*>(body);
-    const char* end = pos + length;
-
     HdpList* list = nullptr;
     std::int32_t r = ZU_VSCP_Hdp_Create(&list);
     if (r != 0) return r;
-
-    char* line = nullptr;
-    r = Dataproc_CutTokenBounded(pos, end, "\r\n", &line, &pos);
-    if (r == 0 && (!line || !std::strstr(line, "Segment-Num") || !std::strchr(line, ':'))) r = ERR_HDP_BAD_BODY;
-    std::int32_t n = r == 0 ? ReadDecimal(std::strchr(line, ':') + 1) : 0;
-    std::free(line);
+    ListBuilder builder{list};
+    std::int32_t n = 0;
+    const char* text = static_cast<const char*>(body);
+    r = WalkBody(text, text + length, &n, builder);
+    FreeFields(builder.first);
     VscpTrace("DPROC", 8, "hdp body of %u bytes, %d segments\n", length, n);
-
-    for (std::int32_t k = 1; r == 0 && k <= n; ++k) {
-        char* block = nullptr;
-        r = Dataproc_CutTokenBounded(pos, end, "\r\n\r\n", &block, &pos);
-        if (r != 0) break;
-        // No header block left: the body ends before its announced segments.
-        if (!block) {
-            r = ERR_VSCP_NULL_ARG;
-            break;
-        }
-        std::int32_t dataLength = 0;
-        HdpField* first = nullptr;
-        HdpField* last = nullptr;
-        const char* b = block;
-        const char* blockEnd = block + std::strlen(block);
-        while (r == 0 && b < blockEnd) {
-            char* text = nullptr;
-            r = Dataproc_CutTokenBounded(b, blockEnd, "\r\n", &text, &b);
-            if (r != 0 || !text) break;
-            char* name = nullptr;
-            char* value = nullptr;
-            r = Dataproc_SplitHeaderField(text, &name, &value);
-            std::free(text);
-            if (r != 0) break;
-            if (std::strcmp(name, "Data-Length") == 0) {
-                dataLength = ReadDecimal(value);
-            } else if (std::strcmp(name, "Segment-Seq") != 0 && value) {
-                auto* f = static_cast<HdpField*>(std::calloc(1, sizeof(HdpField)));
-                if (!f) {
-                    r = ERR_VSCP_NO_MEMORY;
-                } else {
-                    f->name = name;
-                    f->value = value;
-                    name = value = nullptr;
-                    if (last) last->next = f;
-                    else first = f;
-                    last = f;
-                }
-            }
-            std::free(name);
-            std::free(value);
-        }
-        std::free(block);
-        if (r == 0 && (dataLength < 0 || static_cast<std::uint64_t>(dataLength) >
-                                             static_cast<std::uint64_t>(end - pos))) {
-            VscpTrace("DPROC", 2, "segment %d: Data-Length %d, %ld bytes left\n", k, dataLength,
-                      static_cast<long>(end - pos));
-            r = ERR_HDP_BAD_BODY;
-        }
-        if (r == 0) r = ZU_VSCP_Hdp_AddSegment(list, pos, static_cast<std::uint32_t>(dataLength), 1);
-        if (r != 0) {
-            FreeFields(first);
-            break;
-        }
-        HdpSegment* s = list->last;
-        s->firstField = first;
-        s->lastField = last;
-        for (HdpField* f = first; f; f = f->next) GrowBound(list, std::strlen(f->name) + std::strlen(f->value) + 3);
-        pos += dataLength;
-    }
     if (r != 0) {
         ZU_VSCP_Hdp_Destroy(list);
         return r;
     }
     *out = list;
     return 0;
+}
+
+std::int32_t ZU_VSCP_Hdp_CountSegments(const void* body, std::uint32_t length, std::int32_t* count) {
+    if (!count) return ERR_VSCP_NULL_ARG;
+    *count = 0;
+    if (!body || length == 0) return ERR_VSCP_NULL_ARG;
+    const char* text = static_cast<const char*>(body);
+    Counter counter;
+    return WalkBody(text, text + length, count, counter);
 }
 
 std::int32_t ZU_VSCP_Hdp_GetSegmentNum(const HdpList* list, std::int32_t* count) {

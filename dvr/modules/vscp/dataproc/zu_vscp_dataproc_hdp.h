@@ -44,6 +44,10 @@ std::int32_t ZU_VSCP_Hdp_MakePacket(const HdpList* list, char** text, std::uint3
 // the body gives ERR_HDP_BAD_BODY; a body that ends before its announced
 // segments gives ERR_VSCP_NULL_ARG.
 std::int32_t ZU_VSCP_Hdp_ParserPacket(const void* body, std::uint32_t length, HdpList** out);
+// The parser's check of the same body, and its count of announced segments
+// (0 when not positive), without allocating: a reply can be refused for its
+// count before any segment is copied.
+std::int32_t ZU_VSCP_Hdp_CountSegments(const void* body, std::uint32_t length, std::int32_t* count);
 std::int32_t ZU_VSCP_Hdp_GetSegmentNum(const HdpList* list, std::int32_t* count);
 std::int32_t ZU_VSCP_Hdp_GetSegment(const HdpList* list, std::int32_t n, const unsigned char** data,
                                     std::uint32_t* length);

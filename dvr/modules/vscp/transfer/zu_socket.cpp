@@ -8,27 +8,23 @@
 namespace zu::vscp {
 
 std::int32_t ZU_SOCKET_Recv(plat::SocketHandle s, const WaitLimit* limit, void* buffer, std::int32_t size,
-                            plat::SockAddrV4* sender) {
+                            plat::SockAddrV4* sender, const plat::Deadline& deadline) {
     if (s == plat::kInvalidSocket || !buffer) return ERR_VSCP_NULL_ARG;
     if (size <= 0) return 0;
     if (sender) std::memset(sender, 0, sizeof *sender);
+    const long waitMs = LimitMs(limit);
+    if (waitMs == kRefusedLimit) return ERR_VSCP_RECV_FAILED;
     auto* p = static_cast<unsigned char*>(buffer);
     std::int32_t got = 0;
     while (got < size) {
-        if (LimitApplies(limit)) {
-            int w = WaitWithLimit(s, *limit, plat::WaitMode::Read);
-            if (w == 0) {
-                VscpTrace("TRANS", 2, "recv wait ran out, %d of %d bytes\n", got, size);
-                return ERR_VSCP_RECV_TIMEOUT;
-            }
-            if (w < 0) {
-                VscpTrace("TRANS", 2, "recv wait failed\n");
-                return ERR_VSCP_RECV_FAILED;
-            }
+        std::size_t n = 0;
+        plat::IoOutcome o = plat::RecvSome(s, p + got, static_cast<std::size_t>(size - got), waitMs, deadline, &n);
+        if (o == plat::IoOutcome::TimedOut) {
+            VscpTrace("TRANS", 2, "recv wait ran out, %d of %d bytes\n", got, size);
+            return ERR_VSCP_RECV_TIMEOUT;
         }
-        long n = plat::Recv(s, p + got, static_cast<std::size_t>(size - got));
-        if (n <= 0) {
-            VscpTrace("TRANS", 2, "recv ended: %ld, %d of %d bytes\n", n, got, size);
+        if (o != plat::IoOutcome::Done) {
+            VscpTrace("TRANS", 2, "recv ended, %d of %d bytes\n", got, size);
             return ERR_VSCP_RECV_FAILED;
         }
         got += static_cast<std::int32_t>(n);

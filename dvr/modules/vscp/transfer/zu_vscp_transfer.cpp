@@ -1,12 +1,13 @@
 #include "dvr/modules/vscp/transfer/zu_vscp_transfer.h"
 
 #include <atomic>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "ZuDvrNet.h"
 #include "dvr/modules/vscp/transfer/zu_socket.h"
+#include "dvr/modules/vscp/zu_vscp_numbers.h"
 #include "dvr/modules/vscp/zu_vscp_trace.h"
 
 namespace zu::vscp {
@@ -65,15 +66,125 @@ std::int32_t ContentLength(const char* header) {
     if (!p) return 0;
     ++p;
     while (*p == ' ') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long long v = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (v <= INT_MAX) v = v * 10 + (*p - '0');
-        ++p;
+    std::int32_t n = 0;
+    ReadDecimal32(p, &n);
+    return n;
+}
+
+struct FreeBytes {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+using Owned = std::unique_ptr<unsigned char, FreeBytes>;
+
+// How a receive waits: each wait's limit and the end of the whole call.
+struct Waits {
+    long waitMs;
+    const plat::Deadline& deadline;
+};
+
+std::int32_t RecvFailure(plat::IoOutcome o) {
+    return o == plat::IoOutcome::TimedOut ? ERR_VSCP_RECV_TIMEOUT : ERR_VSCP_RECV_FAILED;
+}
+
+// The header text, from the held bytes and then the socket, through its
+// blank line.  *length is the text in head, *headerEnd the offset just after
+// the blank line, *received the bytes that came from the socket.
+std::int32_t ReadHeader(TransferBuffer* e, plat::SocketHandle s, const Waits& w, unsigned char* head,
+                        std::uint32_t* length, std::uint32_t* headerEnd, std::uint32_t* received) {
+    std::uint32_t& got = *received;
+    std::uint32_t& have = *length;
+    got = have = 0;
+    // Held bytes first: a whole header when they hold one, else a start.
+    if (e->held > 0) {
+        std::uint32_t window = e->held < kHeaderTextRoom ? e->held : kHeaderTextRoom;
+        long blank = FindBlankLine(e->data, window);
+        std::uint32_t take = blank >= 0 ? static_cast<std::uint32_t>(blank) + 4 : window;
+        std::memcpy(head, e->data, take);
+        have = take;
+        if (blank < 0) got = take;
+        ConsumeHeld(e, take);
     }
-    if (negative) return v > 0 ? -1 : 0;
-    return v > INT_MAX ? INT_MAX : static_cast<std::int32_t>(v);
+    std::uint32_t searchFrom = 0;
+    for (;;) {
+        long blank = FindBlankLine(head + searchFrom, have - searchFrom);
+        if (blank >= 0) {
+            *headerEnd = static_cast<std::uint32_t>(blank) + searchFrom + 4;
+            return 0;
+        }
+        // A blank line split by a read starts among the last three bytes.
+        std::uint32_t tail = have >= 3 ? have - 3 : 0;
+        searchFrom = have;
+        for (std::uint32_t i = tail; i < have; ++i)
+            if (head[i] == '\r') {
+                searchFrom = i;
+                break;
+            }
+        if (got >= kHeaderTextRoom || have >= kHeaderTextRoom) {
+            VscpTrace("TRANS", 2, "header longer than %u bytes\n", kHeaderTextRoom);
+            return ERR_VSCP_HEADER_TOO_LONG;
+        }
+        // Never ask for more than the holding buffer can keep: whatever a read
+        // brings past the blank line must fit there, however the peer's
+        // writes were cut into segments.
+        std::uint32_t ask = kHeaderTextRoom - have;
+        std::uint32_t holdRoom = e->capacity - e->held;
+        if (ask > holdRoom) ask = holdRoom;
+        if (ask == 0) ask = 1;
+        std::size_t n = 0;
+        plat::IoOutcome o = plat::RecvSome(s, head + have, ask, w.waitMs, w.deadline, &n);
+        if (o != plat::IoOutcome::Done) {
+            VscpTrace("TRANS", 2, "header read ended after %u bytes\n", have);
+            return RecvFailure(o);
+        }
+        have += static_cast<std::uint32_t>(n);
+        got += static_cast<std::uint32_t>(n);
+        VscpTrace("TRANS", 8, "header read %u bytes\n", static_cast<unsigned>(n));
+    }
+}
+
+// What the header's reads brought beyond the blank line goes back to the
+// holding buffer, ahead of anything still held there.
+std::int32_t HoldRest(TransferBuffer* e, unsigned char* head, std::uint32_t length, std::uint32_t headerEnd) {
+    std::uint32_t extra = length - headerEnd;
+    if (extra == 0) return 0;
+    if (extra > e->capacity - e->held) {
+        VscpTrace("TRANS", 2, "%u bytes after the header do not fit %u\n", extra, e->capacity - e->held);
+        return ERR_VSCP_HOLD_OVERFLOW;
+    }
+    std::memmove(e->data + extra, e->data, e->held);
+    std::memcpy(e->data, head + headerEnd, extra);
+    e->held += extra;
+    std::memset(head + headerEnd, 0, extra);
+    return 0;
+}
+
+// The body: held bytes first, then the socket.  Its buffer has its exact
+// size at once up to kWholeBodyBytes; beyond that it grows with the bytes
+// that really arrive, so that a length the peer does not send costs no memory.
+std::int32_t ReadBody(TransferBuffer* e, plat::SocketHandle s, const WaitLimit* limit, const Waits& w,
+                      std::uint32_t want, plat::SockAddrV4* sender, Owned* out) {
+    std::uint32_t got = e->held < want ? e->held : want;
+    std::uint32_t room = want < kWholeBodyBytes ? want : kWholeBodyBytes;
+    if (room < got) room = got;
+    Owned data(static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(room) + 1)));
+    if (!data) return ERR_VSCP_NO_MEMORY;
+    std::memcpy(data.get(), e->data, got);
+    ConsumeHeld(e, got);
+    for (;;) {
+        std::int32_t r =
+            ZU_SOCKET_Recv(s, limit, data.get() + got, static_cast<std::int32_t>(room - got), sender, w.deadline);
+        if (r != 0) return r;
+        if (room == want) break;
+        got = room;
+        room = want - room > room ? room * 2 : want;
+        auto* grown = static_cast<unsigned char*>(std::realloc(data.get(), static_cast<std::size_t>(room) + 1));
+        if (!grown) return ERR_VSCP_NO_MEMORY;
+        data.release();
+        data.reset(grown);
+    }
+    data.get()[want] = 0;
+    *out = std::move(data);
+    return 0;
 }
 
 }  // namespace
@@ -129,7 +240,8 @@ std::int32_t ZU_VSCP_Transfer_HeldBytes(plat::SocketHandle s) {
 }
 
 std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* limit, char** headerText,
-                                      unsigned char** body, std::int32_t* bodyLength, plat::SockAddrV4* sender) {
+                                      unsigned char** body, std::int32_t* bodyLength, plat::SockAddrV4* sender,
+                                      const plat::Deadline& deadline, std::uint32_t maxBody) {
     if (s == plat::kInvalidSocket || !headerText || !body || !bodyLength) return ERR_VSCP_NULL_ARG;
     *headerText = nullptr;
     *body = nullptr;
@@ -138,128 +250,29 @@ std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* lim
 
     TransferBuffer* e = Find(s);
     if (!e) return ERR_VSCP_SOCKET_UNKNOWN;
+    const Waits waits{LimitMs(limit), deadline};
+    if (waits.waitMs == kRefusedLimit) return ERR_VSCP_RECV_FAILED;
 
-    auto* head = static_cast<unsigned char*>(std::calloc(1, kHeaderTextRoom + 1));
+    Owned head(static_cast<unsigned char*>(std::calloc(1, kHeaderTextRoom + 1)));
     if (!head) return ERR_VSCP_NO_MEMORY;
-    std::uint32_t received = 0;  // bytes read from the socket into head
-    std::uint32_t length = 0;    // text in head
+    std::uint32_t length = 0, headerEnd = 0, received = 0;
+    std::int32_t r = ReadHeader(e, s, waits, head.get(), &length, &headerEnd, &received);
+    if (r == 0 && received != 0) r = HoldRest(e, head.get(), length, headerEnd);
+    if (r != 0) return r;
 
-    // Held bytes first: a whole header when they hold one, else a start.
-    if (e->held > 0) {
-        std::uint32_t window = e->held < kHeaderTextRoom ? e->held : kHeaderTextRoom;
-        long blank = FindBlankLine(e->data, window);
-        std::uint32_t take = blank >= 0 ? static_cast<std::uint32_t>(blank) + 4 : window;
-        std::memcpy(head, e->data, take);
-        length = take;
-        if (blank < 0) received = take;
-        ConsumeHeld(e, take);
+    const std::int32_t contentLength = ContentLength(reinterpret_cast<char*>(head.get()));
+    if (contentLength > 0 && static_cast<std::uint32_t>(contentLength) > maxBody) {
+        VscpTrace("TRANS", 2, "body of %d bytes, more than the %u the call can use\n", contentLength, maxBody);
+        return ERR_VSCP_HOLD_OVERFLOW;
     }
-
-    std::uint32_t searchFrom = 0;
-    long blank;
-    for (;;) {
-        blank = FindBlankLine(head + searchFrom, length - searchFrom);
-        if (blank >= 0) {
-            blank += static_cast<long>(searchFrom);
-            break;
-        }
-        // A blank line split by a read starts among the last three bytes.
-        std::uint32_t tail = length >= 3 ? length - 3 : 0;
-        searchFrom = length;
-        for (std::uint32_t i = tail; i < length; ++i)
-            if (head[i] == '\r') {
-                searchFrom = i;
-                break;
-            }
-        if (received >= kHeaderTextRoom || length >= kHeaderTextRoom) {
-            VscpTrace("TRANS", 2, "header longer than %u bytes\n", kHeaderTextRoom);
-            std::free(head);
-            return ERR_VSCP_HEADER_TOO_LONG;
-        }
-        if (LimitApplies(limit)) {
-            int w = WaitWithLimit(s, *limit, plat::WaitMode::Read);
-            if (w <= 0) {
-                VscpTrace("TRANS", 2, "header wait %s\n", w == 0 ? "ran out" : "failed");
-                std::free(head);
-                return w == 0 ? ERR_VSCP_RECV_TIMEOUT : ERR_VSCP_RECV_FAILED;
-            }
-        }
-        // Never ask for more than the holding buffer can keep: whatever a read
-        // brings past the blank line must fit there, however the peer's
-        // writes were cut into segments.
-        std::uint32_t ask = kHeaderTextRoom - length;
-        std::uint32_t holdRoom = e->capacity - e->held;
-        if (ask > holdRoom) ask = holdRoom;
-        if (ask == 0) ask = 1;
-        long n = plat::Recv(s, head + length, ask);
-        if (n <= 0) {
-            VscpTrace("TRANS", 2, "header read ended: %ld\n", n);
-            std::free(head);
-            return ERR_VSCP_RECV_FAILED;
-        }
-        length += static_cast<std::uint32_t>(n);
-        received += static_cast<std::uint32_t>(n);
-        VscpTrace("TRANS", 8, "header read %ld bytes\n", n);
+    Owned data;
+    if (contentLength > 0) {
+        r = ReadBody(e, s, limit, waits, static_cast<std::uint32_t>(contentLength), sender, &data);
+        if (r != 0) return r;
+        *bodyLength = contentLength;
     }
-
-    // What the reads brought beyond the blank line goes back to the holding
-    // buffer, ahead of anything still held there.
-    std::uint32_t headerEnd = static_cast<std::uint32_t>(blank) + 4;
-    std::uint32_t extra = length - headerEnd;
-    if (received != 0 && extra > 0) {
-        if (extra > e->capacity - e->held) {
-            VscpTrace("TRANS", 2, "%u bytes after the header do not fit %u\n", extra, e->capacity - e->held);
-            std::free(head);
-            return ERR_VSCP_HOLD_OVERFLOW;
-        }
-        std::memmove(e->data + extra, e->data, e->held);
-        std::memcpy(e->data, head + headerEnd, extra);
-        e->held += extra;
-        std::memset(head + headerEnd, 0, extra);
-    }
-
-    std::int32_t contentLength = ContentLength(reinterpret_cast<char*>(head));
-    if (contentLength <= 0) {
-        *headerText = reinterpret_cast<char*>(head);
-        return 0;
-    }
-
-    // The body buffer has its exact size at once up to kWholeBodyBytes;
-    // beyond that it grows with the bytes that really arrive, so that a
-    // length the peer does not send costs no memory.
-    std::uint32_t want = static_cast<std::uint32_t>(contentLength);
-    std::uint32_t got = e->held < want ? e->held : want;
-    std::uint32_t room = want < kWholeBodyBytes ? want : kWholeBodyBytes;
-    if (room < got) room = got;
-    auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(room) + 1));
-    if (!data) {
-        std::free(head);
-        return ERR_VSCP_NO_MEMORY;
-    }
-    std::memcpy(data, e->data, got);
-    ConsumeHeld(e, got);
-    std::int32_t r = 0;
-    for (;;) {
-        r = ZU_SOCKET_Recv(s, limit, data + got, static_cast<std::int32_t>(room - got), sender);
-        if (r != 0 || room == want) break;
-        got = room;
-        room = want - room > room ? room * 2 : want;
-        auto* grown = static_cast<unsigned char*>(std::realloc(data, static_cast<std::size_t>(room) + 1));
-        if (!grown) {
-            r = ERR_VSCP_NO_MEMORY;
-            break;
-        }
-        data = grown;
-    }
-    if (r != 0) {
-        std::free(data);
-        std::free(head);
-        return r;
-    }
-    data[want] = 0;
-    *headerText = reinterpret_cast<char*>(head);
-    *body = data;
-    *bodyLength = contentLength;
+    *headerText = reinterpret_cast<char*>(head.release());
+    *body = data.release();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dvr/modules/osadpt/zu_csocket.h"
+#include "platform/deadline.h"
 
 namespace zu::vscp {
 
@@ -25,11 +26,18 @@ std::int32_t ZU_VSCP_Transfer_Deinit();
 std::int32_t ZU_VSCP_Transfer_AddSocket(plat::SocketHandle s, std::uint32_t capacity);
 std::int32_t ZU_VSCP_Transfer_DelSocket(plat::SocketHandle s);
 
+constexpr std::uint32_t kNoBodyBound = 0xFFFFFFFFu;
+
 // One message.  On success *headerText is a 2049-byte NUL-terminated buffer
 // and *body (Content-Length + 1 bytes, a zero byte last) or none; both are
 // the caller's, to be released with std::free.  On failure: none, none, 0.
+// Each wait lasts at most the limit (none or 0/0: no limit of its own), no
+// wait lasts past the deadline (ERR_VSCP_RECV_TIMEOUT), and a body announced
+// longer than maxBody is refused before it is read (ERR_VSCP_HOLD_OVERFLOW).
 std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* limit, char** headerText,
-                                      unsigned char** body, std::int32_t* bodyLength, plat::SockAddrV4* sender);
+                                      unsigned char** body, std::int32_t* bodyLength, plat::SockAddrV4* sender,
+                                      const plat::Deadline& deadline = plat::Deadline::Never(),
+                                      std::uint32_t maxBody = kNoBodyBound);
 
 // Bytes the socket's holding buffer holds now (-1 when not registered).
 std::int32_t ZU_VSCP_Transfer_HeldBytes(plat::SocketHandle s);

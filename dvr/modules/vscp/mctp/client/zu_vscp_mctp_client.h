@@ -25,6 +25,9 @@ struct RemoteReply {
     ArgSegment* results;
     std::int32_t returnCode;   // "Return-Code", or the status when not 200
     std::uint32_t addedDataLength;
+    // Set by each call: 1 once the reply's status line was read (returnCode
+    // then holds the recorder's answer), else 0.
+    std::int32_t statusRead;
 };
 
 struct MctpTimeout {
@@ -60,6 +63,10 @@ public:
 
     std::int32_t Init(const MctpClientConfig* config);
     std::int32_t Deinit();
+    // One call, bounded as a whole by the connect time-out plus
+    // ZU_CALL_BOUND_MS (a wait cut by that bound fails as the wait's own
+    // time-out: ERR_SOCK_SEND_TIMEOUT while sending, ERR_VSCP_RECV_TIMEOUT
+    // while receiving).
     std::int32_t Call(RemoteRequest* request, std::uint32_t* connWord, RemoteReply* reply);
 
 private:

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "ZuDvrNet.h"
 #include "dvr/modules/osadpt/zu_diag.h"
 #include "dvr/modules/vscp/dataproc/zu_vscp_dataproc.h"
 #include "dvr/modules/vscp/dataproc/zu_vscp_dataproc_hdp.h"
 #include "dvr/modules/vscp/transfer/zu_vscp_transfer.h"
+#include "dvr/modules/vscp/zu_vscp_numbers.h"
 
 namespace zu::vscp {
 namespace {
@@ -17,48 +19,55 @@ constexpr const char* kDiagPath = "dvr/modules/vscp/mctp/client/zu_vscp_mctp_cli
 constexpr std::int32_t kStatusOk = 200;
 constexpr std::int32_t kStatusNotFound = 404;
 
-int DigitValue(char c, unsigned base) {
-    int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    return v >= 0 && static_cast<unsigned>(v) < base ? v : -1;
+// A reply's number: spaces and tabs, then an unsigned number with a base
+// prefix, as the reply's numbers are written.  False without digits.
+bool ReplyNumber(const char* text, std::uint32_t* value) {
+    *value = 0;
+    if (!text) return false;
+    while (*text == ' ' || *text == '\t') ++text;
+    return ReadPrefixed32(text, value).digits;
 }
 
 // Header value as a number; missing header or no value: 0.
 std::uint32_t HeaderNumber(const MctpMessage* msg, const char* name) {
     const char* value = nullptr;
     std::uint32_t n = 0;
-    if (ZU_VSCP_DataProc_Msg_GetHeadField(msg, name, &value) != 0 || !value || !ReadReplyNumber(value, &n)) return 0;
+    if (ZU_VSCP_DataProc_Msg_GetHeadField(msg, name, &value) != 0 || !value || !ReplyNumber(value, &n)) return 0;
     return n;
 }
 
+struct FreeText {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, FreeText>;
+
+struct DestroyMessage {
+    void operator()(MctpMessage* m) const { ZU_VSCP_DataProc_Msg_Destroy(m); }
+};
+struct DestroyList {
+    void operator()(HdpList* l) const { ZU_VSCP_Hdp_Destroy(l); }
+};
+
+// The socket's registration with the transfer layer, for one call.
+class Registration {
+public:
+    explicit Registration(plat::SocketHandle s) : s_(s) { ZU_VSCP_Transfer_AddSocket(s, kCallHoldingBytes); }
+    ~Registration() { ZU_VSCP_Transfer_DelSocket(s_); }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    plat::SocketHandle s_;
+};
+
 }  // namespace
 
-bool ReadReplyNumber(const char* text, std::uint32_t* value) {
-    *value = 0;
-    if (!text) return false;
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    unsigned base = 10;
-    bool digits = false;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2], 16) >= 0) {
-        base = 16;
-        p += 2;
-    } else if (p[0] == '0') {
-        base = 8;
-    }
-    std::uint64_t v = 0;
-    for (int d; (d = DigitValue(*p, base)) >= 0; ++p) {
-        digits = true;
-        if (v <= 0xFFFFFFFFull) v = v * base + static_cast<unsigned>(d);
-    }
-    if (!digits) return false;
-    std::uint32_t n = v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
-    *value = negative ? 0u - n : n;
-    return true;
+std::uint32_t ReplyBodyBound(const RemoteReply* reply) {
+    std::uint64_t bound = kReplyAllowance;
+    if (reply->results)
+        for (std::int32_t i = 0; i < reply->resultCount; ++i) bound += reply->results[i].length;
+    return bound > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(bound);
 }
 
 std::int32_t MctpClientInternal::ValidateConfig(const MctpClientConfig* cfg) const {
@@ -100,8 +109,10 @@ std::int32_t MctpClientInternal::Deinit() {
 }
 
 std::int32_t MctpClientInternal::Call(SocketChannel* channel, const RemoteRequest* request, RemoteReply* reply) {
+    reply->statusRead = 0;
     const WaitLimit limit{config.timeout.seconds, config.timeout.microseconds};
     channel->Open(plat::kInvalidSocket, &limit);
+    channel->deadline = plat::Deadline::InMs(static_cast<std::uint32_t>(kConnectTimeoutMs) + ZU_CALL_BOUND_MS);
 
     plat::SockAddrV4 to = plat::MakeAddr(config.addressNbo, config.port);
     std::int32_t r = channel->Connect(&to, static_cast<int>(sizeof to));
@@ -114,30 +125,28 @@ std::int32_t MctpClientInternal::Call(SocketChannel* channel, const RemoteReques
 
     plat::SocketHandle s = plat::kInvalidSocket;
     channel->GetSocket(&s);
-    ZU_VSCP_Transfer_AddSocket(s, kCallHoldingBytes);
-
-    char* head = nullptr;
-    char* body = nullptr;
-    std::uint32_t headLength = 0;
-    std::uint32_t bodyLength = 0;
-    r = MkPacket(channel, request, &head, &headLength, &body, &bodyLength);
-    if (r != 0) {
-        ZU_VSCP_Transfer_DelSocket(s);
-        channel->Close();
-        std::printf("MkPacket error !\n");
-        std::fflush(stdout);
-        return r;
+    {
+        Registration registered(s);
+        char* headText = nullptr;
+        char* bodyText = nullptr;
+        std::uint32_t headLength = 0;
+        std::uint32_t bodyLength = 0;
+        r = MkPacket(channel, request, &headText, &headLength, &bodyText, &bodyLength);
+        Owned<char> head(headText);
+        Owned<char> body(bodyText);
+        if (r != 0) {
+            std::printf("MkPacket error !\n");
+            std::fflush(stdout);
+        } else {
+            // One write for the whole request: header text and body leave
+            // together, whatever the peer's acknowledgement timing.
+            const plat::ConstBuffer request[2] = {{head.get(), headLength}, {body.get(), bodyLength}};
+            r = channel->SendParts(request, 2);
+            if (r == 0) r = ReadReply(s, &limit, reply, channel->deadline);
+            reply->addedDataLength = 0;
+        }
     }
-
-    r = channel->Send(head, static_cast<std::int32_t>(headLength), nullptr, 0);
-    if (r == 0) r = channel->Send(body, static_cast<std::int32_t>(bodyLength), nullptr, 0);
-    if (r == 0) r = ReadReply(s, &limit, reply);
-
-    ZU_VSCP_Transfer_DelSocket(s);
     channel->Close();
-    reply->addedDataLength = 0;
-    std::free(head);
-    std::free(body);
     return r;
 }
 
@@ -213,12 +222,12 @@ std::int32_t MctpClientInternal::MakeHead(plat::SocketHandle s, const RemoteRequ
                                {"Content-Length", lengthText}};
     for (const auto& f : fields)
         if (r == 0) r = ZU_VSCP_DataProc_Msg_SetHeadField(msg, f[0], f[1]);
-    if (r == 0) r = ZU_VSCP_DataProc_Msg_SetBody(msg, body, bodyLength);
+    // The header text does not depend on the body's bytes, only on its
+    // length, which went in above: the body is not copied into the message.
+    (void)body;
     char* text = nullptr;
-    unsigned char* bodyCopy = nullptr;
-    std::uint32_t bodyCopyLength = 0;
-    if (r == 0) r = ZU_VSCP_DataProc_Msg_ToText(msg, &text, &bodyCopy, &bodyCopyLength);
-    std::free(bodyCopy);
+    std::uint32_t noBody = 0;
+    if (r == 0) r = ZU_VSCP_DataProc_Msg_ToText(msg, &text, nullptr, &noBody);
     ZU_VSCP_DataProc_Msg_Destroy(msg);
     if (r != 0) return r;
     *head = text;
@@ -226,27 +235,31 @@ std::int32_t MctpClientInternal::MakeHead(plat::SocketHandle s, const RemoteRequ
     return 0;
 }
 
-std::int32_t MctpClientInternal::ReadReply(plat::SocketHandle s, const WaitLimit* limit, RemoteReply* reply) {
-    char* head = nullptr;
-    unsigned char* body = nullptr;
+std::int32_t MctpClientInternal::ReadReply(plat::SocketHandle s, const WaitLimit* limit, RemoteReply* reply,
+                                           const plat::Deadline& deadline) {
+    char* headText = nullptr;
+    unsigned char* bodyBytes = nullptr;
     std::int32_t bodyLength = 0;
     plat::SockAddrV4 sender{};
-    std::int32_t r = ZU_VSCP_Transfer_Receive(s, limit, &head, &body, &bodyLength, &sender);
+    std::int32_t r = ZU_VSCP_Transfer_Receive(s, limit, &headText, &bodyBytes, &bodyLength, &sender, deadline,
+                                              ReplyBodyBound(reply));
+    Owned<char> head(headText);
+    Owned<unsigned char> body(bodyBytes);
     if (r != 0) {
         ZU_DIAG(r);
         return r;
     }
-    MctpMessage* msg = nullptr;
-    r = ZU_VSCP_DataProc_Msg_Create(&msg, 0, kMsgResponse);
+    MctpMessage* created = nullptr;
+    r = ZU_VSCP_DataProc_Msg_Create(&created, 0, kMsgResponse);
+    std::unique_ptr<MctpMessage, DestroyMessage> msg(created);
     if (r == 0) {
-        r = ZU_VSCP_DataProc_Msg_Parse(head, body, static_cast<std::uint32_t>(bodyLength), &sender, kMctpVersion, msg);
-        if (r == 0) body = nullptr;  // the message holds it now
+        r = ZU_VSCP_DataProc_Msg_Parse(head.get(), body.get(), static_cast<std::uint32_t>(bodyLength), &sender,
+                                       kMctpVersion, msg.get());
+        if (r == 0) body.release();  // the message holds it now
     }
-    std::free(head);
-    std::free(body);
+    head.reset();
     if (r != 0) {
         ZU_DIAG(r);
-        if (msg) ZU_VSCP_DataProc_Msg_Destroy(msg);
         return r;
     }
 
@@ -255,49 +268,42 @@ std::int32_t MctpClientInternal::ReadReply(plat::SocketHandle s, const WaitLimit
     std::int32_t kind = 0;
     const char* statusText = nullptr;
     std::uint32_t status = 0;
-    ZU_VSCP_DataProc_Msg_GetStartLine(msg, &kind, &statusText);
-    if (kind != kMsgResponse || !ReadReplyNumber(statusText, &status) || status == 0) {
+    ZU_VSCP_DataProc_Msg_GetStartLine(msg.get(), &kind, &statusText);
+    if (kind != kMsgResponse || !ReplyNumber(statusText, &status) || status == 0) {
         ZU_DIAG(ERR_VSCP_BAD_START_LINE);
-        ZU_VSCP_DataProc_Msg_Destroy(msg);
         return ERR_VSCP_BAD_START_LINE;
     }
+    reply->statusRead = 1;
     reply->returnCode = static_cast<std::int32_t>(status);
     if (status == kStatusNotFound) {
         reply->returnCode = ERR_MCTP_NOT_FOUND;
-        ZU_VSCP_DataProc_Msg_Destroy(msg);
         return ERR_MCTP_NOT_FOUND;
     }
-    if (status != kStatusOk) {
-        ZU_VSCP_DataProc_Msg_Destroy(msg);
-        return static_cast<std::int32_t>(status);
-    }
+    if (status != kStatusOk) return static_cast<std::int32_t>(status);
 
-    reply->addedDataLength = HeaderNumber(msg, "AddedData-Length");
-    reply->returnCode = static_cast<std::int32_t>(HeaderNumber(msg, "Return-Code"));
+    reply->addedDataLength = HeaderNumber(msg.get(), "AddedData-Length");
+    reply->returnCode = static_cast<std::int32_t>(HeaderNumber(msg.get(), "Return-Code"));
 
-    HdpList* list = nullptr;
-    r = ZU_VSCP_Hdp_ParserPacket(msg->body, msg->bodyLength, &list);
-    ZU_VSCP_DataProc_Msg_Destroy(msg);
-    if (r != 0) return r;
-
+    // The announced count is checked before any segment is copied.
     std::int32_t n = 0;
-    ZU_VSCP_Hdp_GetSegmentNum(list, &n);
-    if (n > 0) {
-        if (n != reply->resultCount || (reply->resultCount != 0 && !reply->results)) {
-            r = ERR_MCTP_MISMATCH;
-        } else {
-            for (std::int32_t i = 1; i <= n; ++i) {
-                const unsigned char* data = nullptr;
-                std::uint32_t length = 0;
-                ZU_VSCP_Hdp_GetSegment(list, i, &data, &length);
-                ArgSegment& slot = reply->results[i - 1];
-                std::uint32_t copy = slot.length < length ? slot.length : length;
-                if (copy > 0 && slot.data && data) std::memcpy(slot.data, data, copy);
-            }
-        }
+    r = ZU_VSCP_Hdp_CountSegments(msg->body, msg->bodyLength, &n);
+    if (r != 0) return r;
+    if (n <= 0) return 0;
+    if (n != reply->resultCount || (reply->resultCount != 0 && !reply->results)) return ERR_MCTP_MISMATCH;
+
+    HdpList* parsed = nullptr;
+    r = ZU_VSCP_Hdp_ParserPacket(msg->body, msg->bodyLength, &parsed);
+    std::unique_ptr<HdpList, DestroyList> list(parsed);
+    if (r != 0) return r;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const unsigned char* data = nullptr;
+        std::uint32_t length = 0;
+        ZU_VSCP_Hdp_GetSegment(list.get(), i, &data, &length);
+        ArgSegment& slot = reply->results[i - 1];
+        std::uint32_t copy = slot.length < length ? slot.length : length;
+        if (copy > 0 && slot.data && data) std::memcpy(slot.data, data, copy);
     }
-    ZU_VSCP_Hdp_Destroy(list);
-    return r;
+    return 0;
 }
 
 }  // namespace zu::vscp

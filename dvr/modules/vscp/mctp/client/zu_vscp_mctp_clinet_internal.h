@@ -10,6 +10,9 @@ namespace zu::vscp {
 
 constexpr const char* kMctpVersion = "MCTP/1.0";
 constexpr std::uint32_t kCallHoldingBytes = 1024;
+// Room a reply may take beyond its result blocks: the HDP framing, named
+// fields, segments longer than their slots (cut when copied).
+constexpr std::uint32_t kReplyAllowance = 64 * 1024;
 
 class MctpClientInternal {
 public:
@@ -29,12 +32,11 @@ public:
     std::int32_t MakeBody(const RemoteRequest* request, char** body, std::uint32_t* bodyLength);
     std::int32_t MakeHead(plat::SocketHandle s, const RemoteRequest* request, const char* body,
                           std::uint32_t bodyLength, char** head, std::uint32_t* headLength);
-    std::int32_t ReadReply(plat::SocketHandle s, const WaitLimit* limit, RemoteReply* reply);
+    std::int32_t ReadReply(plat::SocketHandle s, const WaitLimit* limit, RemoteReply* reply,
+                           const plat::Deadline& deadline = plat::Deadline::Never());
 };
 
-// Reads an unsigned number with a base prefix (decimal; hexadecimal after
-// "0x"; octal after a leading 0), as the reply's numbers are written.
-// False when the text holds no digits.
-bool ReadReplyNumber(const char* text, std::uint32_t* value);
+// The longest reply body a call with these result slots can use.
+std::uint32_t ReplyBodyBound(const RemoteReply* reply);
 
 }  // namespace zu::vscp
