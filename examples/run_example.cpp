@@ -10,12 +10,15 @@
 #include "sim/config_store.h"
 #include "sim/mctp_server.h"
 #include "sim/recorder_sim.h"
+#include "sim/recording_service.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
     const std::string name = argv[1], program = argv[2];
     sim::RecorderSim recorder;
     recorder.AddUser("admin", "example-password", 9);
+    sim::RecordingService recordings;  // recorded files on every day
+    recordings.Attach(recorder);
     sim::MctpServer config;
     sim::ConfigStore store;
     if (!recorder.Start() || !config.Start(recorder.Address(), 8000)) {
@@ -27,6 +30,8 @@ int main(int argc, char** argv) {
     std::string command;
     if (name == "live_to_file") {
         command = program + " " + host + " " + port + " admin example-password 2 2 example_live.bin";
+    } else if (name == "search_download") {
+        command = program + " " + host + " " + port + " admin example-password example_download.bin";
     } else if (name == "config_edit") {
         command = program + " " + host;
     } else {

@@ -1,6 +1,7 @@
 // Writes JSON to a stream: texts escaped, numbers as numbers, commas placed
 // by the writer, so every document it ends is valid.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,6 +38,7 @@ private:
     JsonWriter& Value(const char* v) { return v ? String(v) : Null(); }
     JsonWriter& Value(bool v) { return Bool(v); }
     JsonWriter& Value(double v) { return Number(v); }
+    JsonWriter& Value(std::nullptr_t) { return Null(); }
     template <typename T>
     JsonWriter& Value(T v) {
         return Number(static_cast<std::int64_t>(v));
