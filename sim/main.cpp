@@ -12,6 +12,7 @@
 #include "sim/mctp_server.h"
 #include "sim/recorder_sim.h"
 #include "sim/recording_service.h"
+#include "sim/replay_run.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ int Usage() {
         "                 [--user NAME[:ANSWER]]... [--rate BYTES_PER_SECOND]\n"
         "                 [--drop-after BYTES] [--config-port P] [--seconds N]\n"
         "                 [--record DIR]\n"
+        "       zudvr-sim --replay FILE [--address A] [--replay-ignore FIELDS] [--seconds N]\n"
         "Runs a recorder simulator: the media protocol on --port, remote\n"
         "configuration on --config-port (8000; 0 for none) of the same address.\n"
         "Every day holds recorded files to search, download and replay.\n"
@@ -28,7 +30,10 @@ int Usage() {
         "environment variable ZUDVR_SIM_PASSWORD (empty when unset); ANSWER is the\n"
         "answer to a right password (default 9).  Without --seconds it runs until\n"
         "stdin ends or Ctrl-C.  --record DIR keeps every connection of the run in\n"
-        "one pcap file in DIR.\n");
+        "one pcap file in DIR.  --replay FILE plays the recorder's side of a captured\n"
+        "session back and checks the client's bytes against it, leaving out FIELDS\n"
+        "(default seq,CSeq,time; none for byte-exact); it ends when every connection\n"
+        "was replayed or at the first difference (exit code 1).\n");
     return 2;
 }
 
@@ -36,6 +41,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string address, recordDir;
+    sim::ReplayOptions replay;
     long port = 0, seconds = -1, type = 150, subType = 2, configPort = 8000;
     sim::RecorderSim recorder;
     sim::MctpServer config;
@@ -73,11 +79,20 @@ int main(int argc, char** argv) {
             configPort = std::strtol(v, nullptr, 10);
         } else if (a == "--record") {
             recordDir = v;
+        } else if (a == "--replay") {
+            replay.file = v;
+        } else if (a == "--replay-ignore") {
+            replay.ignore = v;
         } else if (a == "--seconds") {
             seconds = std::strtol(v, nullptr, 10);
         } else {
             return Usage();
         }
+    }
+    if (!replay.file.empty()) {
+        replay.address = address;
+        replay.seconds = seconds;
+        return sim::RunReplay(replay);
     }
     recorder.SetIdentity(static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(subType));
     std::shared_ptr<sim::CaptureRecorder> capture;

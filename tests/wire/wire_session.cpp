@@ -121,12 +121,12 @@ void RunSession(const std::string& address, int port, int channel) {
 
     TalkParam param{};
     for (int i = 0; i < 6; ++i) param.words[i] = 0x100 * (i + 1);
-    r = ZU_DVR_NET_OpenTalk(device, &param, &OnAudio, 0);
-    Step("talk open", r == 0, r);
+    const ZuResult talk = ZU_DVR_NET_OpenTalk(device, &param, &OnAudio, 0);
+    Step("talk open", talk == 0, talk);
     const unsigned char voice[300] = {1, 2, 3};
     r = ZU_DVR_NET_SendAudioData(device, voice, sizeof voice, 0, 0);
     Step("talk send", r == 0, r);
-    const bool heard = WaitUntil(audioBytes, 1);
+    const bool heard = talk == 0 && WaitUntil(audioBytes, 1);
     Step("talk audio", heard, static_cast<long long>(audioBytes.load()));
     ZU_DVR_NET_CloseTalk(device, &param);
 
