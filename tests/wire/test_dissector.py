@@ -89,7 +89,9 @@ def test_talk_both_directions(session):
     pcap, _ = session
     starts = fields(pcap, "zudvr.command == 27 || zudvr.command == 28", "zudvr.command", "zudvr.talk.start",
                     "zudvr.talk.word")
-    assert [r[:2] for r in starts] == [["27", "1"], ["28", "1"], ["27", "0"], ["28", "0"]]
+    # The two stops go out on connections of their own, side by side.
+    assert [r[:2] for r in starts[:2]] == [["27", "1"], ["28", "1"]]
+    assert sorted(r[:2] for r in starts[2:]) == [["27", "0"], ["28", "0"]]
     assert starts[0][2] == "0x00000100|0x00000300|0x00000400|0x00000500|0x00000600"
     sent = fields(pcap, 'zudvr.raw_kind == "audio to the recorder"', "zudvr.stream_length")
     assert sum(int(r[0]) for r in sent) == 300
