@@ -251,8 +251,9 @@ static inline const char* ZuResultText(ZuResult code) {
  *     connects included, end within 10 s + ZU_CALL_BOUND_MS;
  *   - every ZU_SRDK_ configuration call (one remote call each): within
  *     10 s + ZU_CALL_BOUND_MS;
- *   - each one-shot command exchange of the ZU_DVR_NET_ family (password
- *     check, stream sound and the device commands): within
+ *   - each command exchange of the ZU_DVR_NET_ family (password check,
+ *     stream sound, the device commands, the configuration block's read
+ *     and write, the opening exchange of each talk direction): within
  *     10 s + ZU_CALL_BOUND_MS.
  * A call that reaches its bound fails with its layer's time-out code: the
  * binary protocol's ERR_SEND or ERR_RECEIVE (ERR_CONNECT_PROBE, ERR_CONNECT
@@ -1142,7 +1143,10 @@ ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetMD5Code(const char* pathOrData, int3
  *   lParam   address of the sender's 16-byte IPv4 socket address record
  *            (struct sockaddr_in: family 2, port and address in network
  *            byte order, 8 zero bytes).
- * Both addresses are valid only until the window procedure returns. */
+ * Both addresses are valid only until the window procedure returns.  The
+ * listener keeps the window it was given: it must stay valid until a later
+ * call has replaced it and the delivery under way, if any, has returned, or
+ * until the library is unloaded. */
 #define ZU_LAN_BUFFER_SIZE           1024
 #define ZU_LAN_MIN_LENGTH            80
 #define ZU_LAN_MARK                  0x03404324u

@@ -20,8 +20,10 @@ public:
     AppWindow& operator=(const AppWindow&) = delete;
 
     ZuWindowHandle Handle() const;
-    // Handles messages for ms milliseconds.
+    // Handles messages for ms milliseconds, or until Quit.
     void RunFor(std::uint32_t ms);
+    // From any thread: ends RunFor, now and for good.
+    void Quit();
 
     struct Impl;
 

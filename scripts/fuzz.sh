@@ -17,8 +17,8 @@ if [ "${1:-}" = --smoke ]; then
 fi
 
 harnesses=(hdp_parser_fuzz msg_parse_fuzz reply_fuzz identify_fuzz password_answer_fuzz live_response_fuzz
-           transact_fuzz search_answer_fuzz download_head_fuzz record_data_head_fuzz picture_record_fuzz
-           lan_datagram_fuzz)
+           transact_fuzz response_reader_fuzz search_answer_fuzz download_head_fuzz record_data_head_fuzz
+           picture_record_fuzz lan_datagram_fuzz)
 cmake --preset linux-fuzz >/dev/null
 cmake --build build/linux-fuzz -j "$(nproc)" --target "${harnesses[@]}"
 
@@ -46,6 +46,7 @@ run identify_fuzz identify 4096
 run password_answer_fuzz password 4096
 run live_response_fuzz live 4096
 run transact_fuzz transact 16384
+run response_reader_fuzz response 8192
 run search_answer_fuzz search 16384
 run download_head_fuzz download 4096
 run record_data_head_fuzz record_data 4096

@@ -1,13 +1,17 @@
 #include "platform/app_window.h"
 
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace plat {
 
 struct AppWindow::Impl {
     ZuWindow window{};
     Handler handler;
+    std::mutex m;
+    std::condition_variable cv;
+    bool quit = false;
 };
 
 namespace {
@@ -28,6 +32,15 @@ AppWindow::~AppWindow() = default;
 ZuWindowHandle AppWindow::Handle() const { return &impl_->window; }
 
 // The library's delivery thread calls the procedure meanwhile.
-void AppWindow::RunFor(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void AppWindow::RunFor(std::uint32_t ms) {
+    std::unique_lock<std::mutex> l(impl_->m);
+    impl_->cv.wait_for(l, std::chrono::milliseconds(ms), [this] { return impl_->quit; });
+}
+
+void AppWindow::Quit() {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->quit = true;
+    impl_->cv.notify_all();
+}
 
 }  // namespace plat

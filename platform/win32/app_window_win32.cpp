@@ -7,6 +7,7 @@ namespace plat {
 struct AppWindow::Impl {
     HWND hwnd = nullptr;
     Handler handler;
+    HANDLE quit = nullptr;  // manual-reset
 };
 
 namespace {
@@ -22,6 +23,7 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 AppWindow::AppWindow(Handler handler) : impl_(new Impl) {
     impl_->handler = std::move(handler);
+    impl_->quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     WNDCLASSA wc{};
     wc.lpfnWndProc = &Proc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -34,6 +36,7 @@ AppWindow::AppWindow(Handler handler) : impl_(new Impl) {
 
 AppWindow::~AppWindow() {
     if (impl_->hwnd) DestroyWindow(impl_->hwnd);
+    if (impl_->quit) CloseHandle(impl_->quit);
 }
 
 ZuWindowHandle AppWindow::Handle() const { return impl_->hwnd; }
@@ -46,8 +49,11 @@ void AppWindow::RunFor(std::uint32_t ms) {
         DWORD spent = GetTickCount() - start;
         if (spent >= ms) return;
         // Sent messages are handled inside the wait too.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
+        DWORD woke = MsgWaitForMultipleObjects(1, &impl_->quit, FALSE, ms - spent, QS_ALLINPUT);
+        if (woke == WAIT_OBJECT_0) return;
     }
 }
+
+void AppWindow::Quit() { SetEvent(impl_->quit); }
 
 }  // namespace plat

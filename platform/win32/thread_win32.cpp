@@ -36,9 +36,12 @@ unsigned __stdcall UnloadTrampoline(void* arg) {
     // queues its own exit, then signals that it has left and enters an
     // alertable wait in one call, where the exit runs.
     HANDLE left = impl->left, park = impl->park;
-    ::QueueUserAPC(&ExitThreadApc, ::GetCurrentThread(), code);
-    ::SignalObjectAndWait(left, park, INFINITE, TRUE);
-    return code;  // only if the exit could not be queued
+    if (::QueueUserAPC(&ExitThreadApc, ::GetCurrentThread(), code)) {
+        ::SignalObjectAndWait(left, park, INFINITE, TRUE);
+    } else {
+        ::SetEvent(left);
+    }
+    return code;
 }
 
 // A wait of the thread that unloads the library for one that may be sending

@@ -39,13 +39,13 @@ ChannelStream::Request::~Request() {
     if (lock_) lock_->Leave();
 }
 
-std::int32_t ChannelStream::Open(const unsigned char* block) {
+std::int32_t ChannelStream::Open(const unsigned char* block, const plat::Deadline& deadline) {
     const DevSocket* control = device_.ControlSocket();
     if (!control) return ERR_NO_CONTROL_SOCKET;
-    plat::SocketHandle s = Tcp_Connect(control->Address(), control->Port());
+    plat::SocketHandle s = Tcp_Connect(control->Address(), control->Port(), deadline);
     if (s == plat::kInvalidSocket) return ERR_CONNECT;
     socket_.store(s);
-    if (!Tcp_Send(s, block, static_cast<std::int32_t>(kRequestFrameSize))) {
+    if (!Tcp_Send(s, block, static_cast<std::int32_t>(kRequestFrameSize), deadline)) {
         CloseSocket();
         return ERR_SEND;
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/deadline.h"
 #include "platform/net.h"
 #include "platform/sync.h"
 #include "sdk/device/receiver_thread.h"
@@ -46,9 +47,9 @@ protected:
         std::int32_t ready_;
     };
 
-    // Connects to the device and sends the 500-byte block: 0, ERR_CONNECT or
-    // ERR_SEND (the connection closed again).
-    std::int32_t Open(const unsigned char* block);
+    // Connects to the device and sends the 500-byte block, both by the
+    // deadline: 0, ERR_CONNECT or ERR_SEND (the connection closed again).
+    std::int32_t Open(const unsigned char* block, const plat::Deadline& deadline);
     plat::SocketHandle Socket() const { return socket_.load(); }
     void CloseSocket();
     // Ends the thread for good in the owner's destructor, before the members

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/thread.h"
+#include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
@@ -49,29 +50,14 @@ std::int32_t DeviceDownload::Start(const char* name, std::int32_t word1, std::in
         // thread reads the new answer's head as file data.
         if (thread_.Stop() == ReceiverThread::Stopped::Deferred) return ERR_BUSY;
     }
-    connection_.Close();
-    if (!connection_.Connect()) return ERR_CONNECT;
-    Trace("---------------------------------StartDownload2\n");
-    if (!connection_.SendAll(block, static_cast<std::int32_t>(sizeof block))) {
-        connection_.Close();
-        return ERR_CONNECT;
-    }
-    Trace("---------------------------------StartDownload3\n");
-    std::memset(block, 0, sizeof block);
-    ResponseReader reader(block, kDownloadAnswerLimit, false);
-    std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads, kAnswerBoundMs);
-    if (r != 0) {
-        if (reader.HeadIn() && reader.Head().packSize > kDownloadAnswerLimit)
-            Trace("DownLoad read data error revlen=%d revSize=%d\n", static_cast<int>(reader.Received()),
-                  static_cast<int>(reader.Head().packSize - reader.Received()));
-        connection_.Close();
-        return r;
-    }
+    const std::int32_t r = Ask(block);
+    if (r != 0) return r;
     Trace("---------------------------------StartDownload4\n");
-    totalLength_.store(DownloadTotalLength(block, reader.Head().packSize));
-    if (reader.Head().errorcode != 0) {
+    const RespHead head = ReadRespHead(block);
+    totalLength_.store(DownloadTotalLength(block, head.packSize));
+    if (head.errorcode != 0) {
         connection_.Close();
-        return reader.Head().errorcode;
+        return head.errorcode;
     }
     Trace("---------------------------------StartDownload5\n");
     if (!fromOwnCallback) {
@@ -85,6 +71,31 @@ std::int32_t DeviceDownload::Start(const char* name, std::int32_t word1, std::in
     }
     Trace("---------------------------------StartDownload6\n");
     return 0;
+}
+
+std::int32_t DeviceDownload::Ask(unsigned char* block) {
+    connection_.Close();
+    // The request and its answer within one call's bound; the thread's reads
+    // after it keep only their own waits.
+    connection_.SetDeadline(CallDeadline());
+    const std::int32_t r = Exchange(block);
+    connection_.SetDeadline(plat::Deadline::Never());
+    if (r != 0) connection_.Close();
+    return r;
+}
+
+std::int32_t DeviceDownload::Exchange(unsigned char* block) {
+    if (!connection_.Connect()) return ERR_CONNECT;
+    Trace("---------------------------------StartDownload2\n");
+    if (!connection_.SendAll(block, static_cast<std::int32_t>(kRequestFrameSize))) return ERR_CONNECT;
+    Trace("---------------------------------StartDownload3\n");
+    std::memset(block, 0, kRequestFrameSize);
+    ResponseReader reader(block, kDownloadAnswerLimit, false);
+    const std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads);
+    if (r != 0 && reader.HeadIn() && reader.Head().packSize > kDownloadAnswerLimit)
+        Trace("DownLoad read data error revlen=%d revSize=%d\n", static_cast<int>(reader.Received()),
+              static_cast<int>(reader.Head().packSize - reader.Received()));
+    return r;
 }
 
 std::int32_t DeviceDownload::Stop() {
@@ -111,10 +122,7 @@ bool DeviceDownload::Turn(ReceiverThread& thread) {
     return true;
 }
 
-void DeviceDownload::Wake() {
-    plat::SocketHandle s = connection_.Socket();
-    if (s != plat::kInvalidSocket) plat::ShutdownBoth(s);
-}
+void DeviceDownload::Wake() { connection_.Interrupt(); }
 
 void DeviceDownload::Finish() {
     connection_.Close();

@@ -17,7 +17,6 @@ class DevSocket;
 class DeviceDownload final : private ReceiverThread::Body {
 public:
     static constexpr long kAnswerWaitSeconds = 5;
-    static constexpr std::uint32_t kAnswerBoundMs = 20000;  // the whole answer, however it is cut
     static constexpr long kReadWaitSeconds = 5;
     static constexpr int kEmptyReadsToEnd = 4;
 
@@ -38,6 +37,10 @@ public:
     std::int32_t Stop();
 
 private:
+    // Stages 1 to 3 on a renewed connection, closed again on failure.  The
+    // answer lands in block.
+    std::int32_t Ask(unsigned char* block);
+    std::int32_t Exchange(unsigned char* block);
     bool Turn(ReceiverThread& thread) override;
     void ReportEnd() override { Finish(); }
     void Stopped() override { Finish(); }

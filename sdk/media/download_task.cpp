@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
@@ -111,14 +112,17 @@ void DownloadTask::ReapEnded() {
 }
 
 bool DownloadTask::Open() {
-    plat::SocketHandle s = Tcp_Connect(address_, port_);
+    // The connect, the request and the head within one call's bound; the
+    // data's reads after it keep only their own waits.
+    const plat::Deadline deadline = CallDeadline();
+    plat::SocketHandle s = Tcp_Connect(address_, port_, deadline);
     if (s == plat::kInvalidSocket) return false;
     socket_.store(s);
     unsigned char block[kRequestFrameSize] = {};
     if (!BuildDownloadRequest(block, name_, words_[0], words_[1], words_[2], words_[3]) ||
-        !Tcp_Send(s, block, static_cast<std::int32_t>(sizeof block)))
+        !Tcp_Send(s, block, static_cast<std::int32_t>(sizeof block), deadline))
         return false;
-    if (!ReadTaskHead(s, &totalLength_)) return false;
+    if (!ReadTaskHead(s, &totalLength_, deadline)) return false;
     Trace("[NET]Ready to receive the data \n");
     return true;
 }

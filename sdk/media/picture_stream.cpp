@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/clock.h"
+#include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
 #include "sdk/device/scoped_lock.h"
 #include "sdk/media/channel_stream.h"
@@ -41,8 +42,9 @@ public:
         plat::UtcTime(&now);
         unsigned char block[kRequestFrameSize] = {};
         BuildPictureRequest(block, mode, channel_, now);
-        if (Open(block) != 0) return kRefused;
-        if (ReadPictureAnswer(Socket()) != 0) {
+        const plat::Deadline deadline = CallDeadline();
+        if (Open(block, deadline) != 0) return kRefused;
+        if (ReadPictureAnswer(Socket(), deadline) != 0) {
             CloseSocket();
             return kRefused;
         }

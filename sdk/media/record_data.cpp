@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "sdk/common/library_settings.h"
 #include "sdk/device/scoped_lock.h"
 #include "sdk/media/record_data_wire.h"
 #include "sdk/media/stream_head.h"
@@ -44,9 +45,11 @@ public:
         if (!buffer_) return ERR_NO_RESOURCES;
         unsigned char block[kRequestFrameSize] = {};
         BuildRecordDataRequest(block, channel_, start, end);
-        std::int32_t r = Open(block);
+        // The request and its head within one call's bound.
+        const plat::Deadline deadline = CallDeadline();
+        std::int32_t r = Open(block, deadline);
         if (r != 0) return r;
-        r = ReadRecordDataHead(Socket(), &totalLength_);
+        r = ReadRecordDataHead(Socket(), &totalLength_, deadline);
         if (r != 0) {
             CloseSocket();
             return r;

@@ -1,7 +1,5 @@
 #include "sdk/media/response_reader.h"
 
-#include "platform/clock.h"
-
 namespace zu {
 
 ResponseReader::ResponseReader(unsigned char* buffer, std::size_t capacity, bool refuseShortPack)
@@ -20,11 +18,8 @@ ResponseReader::Step ResponseReader::Got(std::size_t n) {
     return received_ < expected_ ? Step::More : Step::Done;
 }
 
-std::int32_t ReadResponse(DevSocket& connection, ResponseReader& reader, long waitSeconds, int emptyReadLimit,
-                          std::uint32_t boundMs) {
-    const std::uint32_t start = plat::TickMs();
+std::int32_t ReadResponse(DevSocket& connection, ResponseReader& reader, long waitSeconds, int emptyReadLimit) {
     for (int empty = 0;;) {
-        if (plat::TickMs() - start >= boundMs) return ERR_RECEIVE;
         std::int32_t n = static_cast<std::int32_t>(reader.Missing());
         if (!connection.Receive(reader.Next(), &n, waitSeconds)) return ERR_RECEIVE;
         if (n == 0) {

@@ -41,12 +41,10 @@ private:
 };
 
 // Reads with one DevSocket::Receive per step, each waiting up to
-// waitSeconds.  0 when the answer is in; ERR_RECEIVE on a failed or timed-out
-// read, on the emptyReadLimit-th read that brought nothing (the recorder
-// closed), when the reader refused the head, or when boundMs have passed
-// with the answer still incomplete (a recorder that trickles its answer
-// cannot hold the call; the last read may take its wait beyond the bound).
-std::int32_t ReadResponse(DevSocket& connection, ResponseReader& reader, long waitSeconds, int emptyReadLimit,
-                          std::uint32_t boundMs);
+// waitSeconds (and never past the connection's deadline).  0 when the answer
+// is in; ERR_RECEIVE on a failed or timed-out read, on the emptyReadLimit-th
+// read that brought nothing (the recorder closed), or when the reader
+// refused the head.
+std::int32_t ReadResponse(DevSocket& connection, ResponseReader& reader, long waitSeconds, int emptyReadLimit);
 
 }  // namespace zu

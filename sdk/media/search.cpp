@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
@@ -31,6 +32,7 @@ std::int32_t RecordSearch::Run(std::int32_t selectorA, const std::tm* start, con
     BuildSearchRequest(buffer_, selectorA, selectorB, *start, *end);
     DevSocket connection;
     connection.SetAddress(control->Address(), control->Port());
+    connection.SetDeadline(plat::Deadline::InMs(static_cast<std::uint32_t>(Settings().socketTimeoutMs) + kBoundMs));
     if (!connection.Connect()) return ERR_CONNECT;
     if (!connection.SendAll(buffer_, static_cast<std::int32_t>(kRequestFrameSize))) {
         connection.Close();
@@ -40,7 +42,7 @@ std::int32_t RecordSearch::Run(std::int32_t selectorA, const std::tm* start, con
     // A packSize below the head cannot be counted and one above the buffer
     // cannot be held: both are refused before anything lands past the head.
     ResponseReader reader(buffer_, kBufferSize, true);
-    const std::int32_t r = ReadResponse(connection, reader, kWaitSeconds, 1, kAnswerBoundMs);
+    const std::int32_t r = ReadResponse(connection, reader, kWaitSeconds, 1);
     connection.Close();
     if (r != 0) {
         Trace("-------------------SearchEnd1\n");

@@ -17,8 +17,9 @@ class RecordSearch {
 public:
     static constexpr std::size_t kBufferSize = 1048576;
     static constexpr long kWaitSeconds = 30;
-    // The whole answer, however it is cut, within a minute of the request.
-    static constexpr std::uint32_t kAnswerBoundMs = 60000;
+    // The whole search, however its answer is cut: the connect, the first
+    // wait and one call's bound.
+    static constexpr std::uint32_t kBoundMs = 30000 + ZU_CALL_BOUND_MS;
 
     explicit RecordSearch(DeviceBase& device);
     ~RecordSearch();

@@ -1,7 +1,6 @@
 #include "sdk/media/stream_head.h"
 
 #include "ZuDvrNet.h"
-#include "platform/clock.h"
 #include "sdk/media/tcp_io.h"
 #include "sdk/media/wire.h"
 
@@ -13,44 +12,30 @@ constexpr std::size_t kPictureAnswerLimit = 10240;
 constexpr std::int32_t kRefused = -1;
 }  // namespace
 
-Recv RecvFull(plat::SocketHandle s, unsigned char* buffer, std::size_t n, std::size_t* got) {
-    std::size_t have = 0;
-    Recv result = Recv::Full;
-    const std::uint32_t start = plat::TickMs();
-    while (have < n) {
-        if (have > 0 && plat::TickMs() - start >= kHeadBoundMs) {
-            result = Recv::TimedOut;
-            break;
-        }
+Recv RecvFull(plat::SocketHandle s, unsigned char* buffer, std::size_t n, const plat::Deadline& deadline) {
+    for (std::size_t have = 0; have < n;) {
         std::int32_t length = static_cast<std::int32_t>(n - have);
-        if (!Tcp_Recv(s, buffer + have, &length)) {
-            result = Recv::TimedOut;
-            break;
-        }
-        if (length == 0) {
-            result = Recv::Closed;
-            break;
-        }
+        if (!Tcp_Recv(s, buffer + have, &length, deadline)) return Recv::TimedOut;
+        if (length == 0) return Recv::Closed;
         have += static_cast<std::size_t>(length);
     }
-    if (got) *got = have;
-    return result;
+    return Recv::Full;
 }
 
-bool ReadTaskHead(plat::SocketHandle s, std::uint32_t* totalLength) {
+bool ReadTaskHead(plat::SocketHandle s, std::uint32_t* totalLength, const plat::Deadline& deadline) {
     unsigned char head[kRespHeadSize];
-    if (RecvFull(s, head, sizeof head) != Recv::Full) return false;
+    if (RecvFull(s, head, sizeof head, deadline) != Recv::Full) return false;
     const RespHead h = ReadRespHead(head);
     if (h.errorcode != 0 || h.packSize <= kRespHeadSize) return false;
     unsigned char size[kSizeField];
-    if (RecvFull(s, size, sizeof size) != Recv::Full) return false;
+    if (RecvFull(s, size, sizeof size, deadline) != Recv::Full) return false;
     *totalLength = GetLE32(size);
     return true;
 }
 
-std::int32_t ReadRecordDataHead(plat::SocketHandle s, std::uint32_t* totalLength) {
+std::int32_t ReadRecordDataHead(plat::SocketHandle s, std::uint32_t* totalLength, const plat::Deadline& deadline) {
     unsigned char head[kRespHeadSize];
-    switch (RecvFull(s, head, sizeof head)) {
+    switch (RecvFull(s, head, sizeof head, deadline)) {
     case Recv::Full:
         break;
     case Recv::TimedOut:
@@ -60,7 +45,7 @@ std::int32_t ReadRecordDataHead(plat::SocketHandle s, std::uint32_t* totalLength
     }
     if (ReadRespHead(head).errorcode != 0) return kRefused;
     unsigned char size[kSizeField];
-    switch (RecvFull(s, size, sizeof size)) {
+    switch (RecvFull(s, size, sizeof size, deadline)) {
     case Recv::Full:
         break;
     case Recv::TimedOut:
@@ -72,13 +57,13 @@ std::int32_t ReadRecordDataHead(plat::SocketHandle s, std::uint32_t* totalLength
     return 0;
 }
 
-std::int32_t ReadPictureAnswer(plat::SocketHandle s) {
+std::int32_t ReadPictureAnswer(plat::SocketHandle s, const plat::Deadline& deadline) {
     unsigned char answer[kPictureAnswerLimit];
-    if (RecvFull(s, answer, kRespHeadSize) != Recv::Full) return kRefused;
+    if (RecvFull(s, answer, kRespHeadSize, deadline) != Recv::Full) return kRefused;
     const RespHead h = ReadRespHead(answer);
     if (h.errorcode != 0 || h.packSize > kPictureAnswerLimit) return kRefused;
     if (h.packSize > kRespHeadSize &&
-        RecvFull(s, answer + kRespHeadSize, h.packSize - kRespHeadSize) != Recv::Full)
+        RecvFull(s, answer + kRespHeadSize, h.packSize - kRespHeadSize, deadline) != Recv::Full)
         return kRefused;
     return 0;
 }

@@ -4,9 +4,15 @@
 
 #include "sdk/common/library_settings.h"
 #include "sdk/media/cdevice26.h"
+#include "sdk/media/response_reader.h"
 #include "sdk/media/wire.h"
 
 namespace zu {
+
+namespace {
+// Reads that bring nothing: the recorder has closed.
+constexpr int kEmptyReadLimit = 3;
+}  // namespace
 
 std::int32_t CDevice26::Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length,
                                  std::int32_t bufferSize, bool connectFirst, long waitSeconds) {
@@ -17,30 +23,13 @@ std::int32_t CDevice26::Transact(DevSocket& connection, unsigned char* buffer, s
     }
     if (bufferSize < static_cast<std::int32_t>(kRespHeadSize)) return ERR_RECEIVE;
     std::memset(buffer, 0, 4);
-    std::int32_t received = 0;
-    std::int32_t expected = static_cast<std::int32_t>(kRespHeadSize);
-    std::uint32_t packSize = 0;
-    bool headIn = false;
-    int emptyReads = 0;
-    while (received < expected) {
-        std::int32_t want = expected - received;
-        if (!connection.Receive(buffer + received, &want, waitSeconds)) return ERR_RECEIVE;
-        if (want == 0) {
-            if (++emptyReads >= 3) return ERR_RECEIVE;
-            continue;
-        }
-        received += want;
-        if (!headIn && received >= static_cast<std::int32_t>(kRespHeadSize)) {
-            headIn = true;
-            packSize = GetLE32(buffer);
-            if (packSize > static_cast<std::uint32_t>(kMaxPackSize) ||
-                packSize > static_cast<std::uint32_t>(bufferSize))
-                return ERR_RECEIVE;
-            if (packSize < kRespHeadSize) break;
-            expected = static_cast<std::int32_t>(packSize);
-        }
-    }
-    *length = static_cast<std::int32_t>(packSize);
+    // A packSize above the buffer or the protocol's largest answer is refused
+    // at the head; one below the head's 8 bytes makes the head the answer.
+    const std::size_t capacity = static_cast<std::size_t>(bufferSize < kMaxPackSize ? bufferSize : kMaxPackSize);
+    ResponseReader reader(buffer, capacity, false);
+    const std::int32_t r = ReadResponse(connection, reader, waitSeconds, kEmptyReadLimit);
+    if (r != 0) return r;
+    *length = static_cast<std::int32_t>(reader.Head().packSize);
     return 0;
 }
 

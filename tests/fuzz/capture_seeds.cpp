@@ -1,7 +1,8 @@
 // Writes the seeds of the binary protocol's harnesses from the simulator's
 // own answers: it starts a simulated recorder on loopback, sends each request
 // as a client would and keeps the bytes that come back.
-//   capture_seeds DIR   writes DIR/identify, DIR/password, DIR/live, DIR/transact
+//   capture_seeds DIR   writes DIR/identify, DIR/password, DIR/live, DIR/transact,
+//                       DIR/response
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,5 +104,10 @@ int main(int argc, char** argv) {
     Write(dir / "transact" / "identify", {0}, identify);
     Write(dir / "transact" / "password", {2}, accepted);
     Write(dir / "transact" / "stream", {3}, stream);
+    // The reader on bytes: a byte for the buffer (500), a count of piece
+    // sizes and the sizes, then an answer.
+    Write(dir / "response" / "password", {3, 0}, accepted);
+    Write(dir / "response" / "identify_in_pieces", {3, 3, 1, 6, 200}, identify);
+    Write(dir / "response" / "stream_refusing_short", {0x83, 1, 3}, refusedStream);
     return 0;
 }

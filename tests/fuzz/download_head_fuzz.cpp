@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     plat::SocketHandle s = fuzz::Carry(data, size);
     std::uint32_t total = 0;
-    zu::ReadTaskHead(s, &total);
+    zu::ReadTaskHead(s, &total, plat::Deadline::Never());
     plat::CloseSocket(s);
     return 0;
 }

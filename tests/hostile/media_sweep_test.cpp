@@ -1,6 +1,6 @@
 // The binary protocol against a hostile recorder: each answer (the open's
 // identification, the password check, a live start, the stream sound
-// exchange) cut at every byte offset and then closed or stalled, and answers
+// exchange, a device command's read) cut at every byte offset and then closed or stalled, and answers
 // that announce the boundary lengths.  The library must return the
 // documented code within its bound, close every connection it made and
 // write nothing past what it was given; the sanitizer builds add leaks and
@@ -23,13 +23,14 @@ constexpr std::size_t kIdentifyBlock = 500;
 constexpr std::int32_t kAccepted = 9;
 constexpr std::uint32_t kLargestBlock = 500;  // the buffer every answer here is read into
 
-enum class Exchange { Identify, Password, LiveStart, StreamSound };
+enum class Exchange { Identify, Password, LiveStart, StreamSound, DeviceTime };
 const char* Name(Exchange e) {
     switch (e) {
         case Exchange::Identify: return "Identification";
         case Exchange::Password: return "PasswordCheck";
         case Exchange::LiveStart: return "LiveStart";
         case Exchange::StreamSound: return "StreamSound";
+        case Exchange::DeviceTime: return "DeviceTime";
     }
     return "?";
 }
@@ -39,33 +40,55 @@ std::uint32_t CommandOf(Exchange e) {
         case Exchange::Password: return 25;
         case Exchange::LiveStart: return 3;
         case Exchange::StreamSound: return 26;
+        case Exchange::DeviceTime: return 158;
     }
     return 0;
 }
-// The recorder's whole answers, as the documentation lays them out.
-Bytes WholeAnswer(Exchange e) {
-    switch (e) {
-        case Exchange::Identify: {
-            Bytes b(kIdentifyBlock, 0);
-            PutLE32(b.data(), kIdentifyBlock);
-            PutLE32(b.data() + 20, 1);
-            b[26] = 150;
-            b[27] = 2;
-            return b;
-        }
-        case Exchange::Password: return Announcing(8, kAccepted);
-        case Exchange::LiveStart: {
-            Bytes b = Announcing(16, 0);
-            PutLE32(b.data() + 8, 0x51000001u);
-            PutLE32(b.data() + 12, 0x52000001u);
-            return b;
-        }
-        case Exchange::StreamSound: return Announcing(8, 0);
+
+constexpr std::size_t kTimeRecord = 16;  // the date-time record the device-time read returns
+unsigned char TimeByte(std::size_t i) { return static_cast<unsigned char>(0x40 + i); }
+
+// What an answer carries behind its head, as the documentation lays it out:
+// the stream identifiers of a live start, the date-time record of a
+// device-time read.
+void FillBody(Exchange e, Bytes& b) {
+    if (e == Exchange::LiveStart && b.size() >= 16) {
+        PutLE32(b.data() + 8, 0x51000001u);
+        PutLE32(b.data() + 12, 0x52000001u);
     }
-    return {};
+    if (e == Exchange::DeviceTime)
+        for (std::size_t i = 0; i < kTimeRecord && 8 + i < b.size(); ++i) b[8 + i] = TimeByte(i);
+}
+
+// The recorder's whole answers.
+Bytes WholeAnswer(Exchange e) {
+    if (e == Exchange::Identify) {
+        Bytes b(kIdentifyBlock, 0);
+        PutLE32(b.data(), kIdentifyBlock);
+        PutLE32(b.data() + 20, 1);
+        b[26] = 150;
+        b[27] = 2;
+        return b;
+    }
+    const std::uint32_t length = e == Exchange::LiveStart ? 16 : e == Exchange::DeviceTime ? 8 + kTimeRecord : 8;
+    Bytes b = Announcing(length, e == Exchange::Password ? kAccepted : 0);
+    FillBody(e, b);
+    return b;
 }
 // What a complete answer gives.
 std::int32_t Success(Exchange e) { return e == Exchange::Identify || e == Exchange::Password ? kAccepted : 0; }
+
+// Whether an answer announcing this packSize (and carrying as much) is taken.
+// The live start reads into a block of 500 bytes that must keep a byte
+// spare; the exchanges may fill theirs; the device-time read needs its
+// record behind the head.
+bool Taken(Exchange e, std::uint32_t packSize) {
+    switch (e) {
+        case Exchange::LiveStart: return packSize < kLargestBlock;
+        case Exchange::DeviceTime: return packSize >= 8 + kTimeRecord && packSize <= kLargestBlock;
+        default: return packSize <= kLargestBlock;
+    }
+}
 
 struct Case {
     std::string what;
@@ -93,20 +116,15 @@ std::vector<Case> CasesOf(Exchange e, Ending ending) {
         return cases;
     }
     const std::int32_t errorcode = e == Exchange::Password ? kAccepted : 0;
-    for (std::uint32_t announced : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, kLargestBlock - 1, kLargestBlock,
-                                    kLargestBlock + 1, 204800u, 204801u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    for (std::uint32_t announced : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 25u, kLargestBlock - 1,
+                                    kLargestBlock, kLargestBlock + 1, 204800u, 204801u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         Bytes b = Announcing(announced, errorcode, kLargestBlock + 8);
-        if (e == Exchange::LiveStart && b.size() >= 16) {
-            PutLE32(b.data() + 8, 0x51000001u);
-            PutLE32(b.data() + 12, 0x52000001u);
-        }
-        // The stream's answer is read into a block of 500 bytes that must keep
-        // a byte spare; the exchanges' answers may fill theirs.
-        const std::uint32_t fits = e == Exchange::LiveStart ? kLargestBlock - 1 : kLargestBlock;
+        FillBody(e, b);
+        const bool taken = Taken(e, announced);
         cases.push_back({"announcing " + std::to_string(announced), b, b.size(), ending,
-                         announced <= fits ? Success(e) : ERR_RECEIVE});
+                         taken ? Success(e) : ERR_RECEIVE});
         // The same announcement with nothing after its head.
-        if (announced > 8 && announced <= fits)
+        if (announced > 8 && taken)
             cases.push_back({"announcing " + std::to_string(announced) + ", head only", b, 8, ending, ERR_RECEIVE});
     }
     return cases;
@@ -141,6 +159,16 @@ Outcome Play(Exchange e, const Case& c) {
         o.code = Timed(&o.ms, [&] { return ZU_DVR_NET_StartRealAV(d, 0, 0, 0, 0, 0, 0, nullptr, nullptr); });
         // A stream is held exactly when its start succeeded.
         o.intact = (ZU_DVR_NET_StopRealAV(d, 0) == 0) == (o.code == 0);
+    } else if (e == Exchange::DeviceTime) {
+        if (!(d = OpenOn(s, &result))) return o;
+        s.SetHandler(CommandOf(e), hostile);
+        Guarded record(kTimeRecord);
+        o.code = Timed(&o.ms, [&] { return ZU_DVR_NET_GetDeviceDataTime(d, record.data()); });
+        // The record is written after success only, and with the answer's bytes.
+        Bytes want(kTimeRecord, Guarded::kMark);
+        if (o.code == 0)
+            for (std::size_t i = 0; i < kTimeRecord; ++i) want[i] = TimeByte(i);
+        o.intact = record.GuardsIntact() && record.Inside() == want;
     } else {
         if (!(d = OpenOn(s, &result))) return o;
         if (ZU_DVR_NET_StartRealAV(d, 0, 0, 0, 0, 0, 0, nullptr, nullptr) == 0) {
@@ -184,13 +212,14 @@ TEST_P(MediaSweep, EveryCutAndAnnouncedLength) {
         EXPECT_EQ(cases[i].expected, outcomes[i].code) << std::hex << outcomes[i].code;
         EXPECT_LE(outcomes[i].ms, Bound(sw.ending));
         EXPECT_TRUE(outcomes[i].closed) << "a connection was left open";
-        EXPECT_TRUE(outcomes[i].intact) << "handle or stream does not match the result";
+        EXPECT_TRUE(outcomes[i].intact) << "handle, stream or the caller's memory does not match the result";
     }
 }
 
 std::vector<Sweep> Sweeps() {
     std::vector<Sweep> out;
-    for (Exchange e : {Exchange::Identify, Exchange::Password, Exchange::LiveStart, Exchange::StreamSound})
+    for (Exchange e : {Exchange::Identify, Exchange::Password, Exchange::LiveStart, Exchange::StreamSound,
+                       Exchange::DeviceTime})
         for (Ending end : {Ending::Close, Ending::Stall}) {
             // The identification's 500 stalls in shards, so that they wait side by side.
             const int shards = e == Exchange::Identify && end == Ending::Stall && !kSample ? 4 : 1;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ZuDvrNet.h"
+#include "platform/loaded_library.h"
 #include "platform/net.h"
 #include "sim/alarm_sender.h"
 #include "sim/lan_constants.h"
-#include "support/library_loader.h"
 #include "support/test_window.h"
 
 namespace {
@@ -27,7 +27,7 @@ TEST(LanUnload, StopsBothListenersAndFreesTheirPorts) {
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
         test::TestWindow window;
-        test::LoadedLibrary library(ZU_LIBRARY_PATH);
+        plat::LoadedLibrary library(ZU_LIBRARY_PATH);
         ASSERT_TRUE(library.Loaded());
         auto search = reinterpret_cast<StartFn>(library.Symbol("ZU_DVR_NET_SearchServer"));
         auto alarm = reinterpret_cast<StartFn>(library.Symbol("ZU_DVR_NET_SetAlarmMsg"));

@@ -118,18 +118,18 @@ TEST_F(DeviceDownload, AnswerLongerThanTheBlockIsAReceiveFailure) {
     EXPECT_EQ(file.size, log.Bytes().size());
 }
 
-// Takes the 20 s the answer may take as a whole.
+// Takes the call's bound: the connect time-out and ZU_CALL_BOUND_MS.
 TEST_F(DeviceDownload, TricklingAnswerIsGivenUpAtItsBound) {
     sim::DownloadScript script;
     script.packSize = 500;
     script.headInPieces = true;
-    script.pieceGapMs = 100;  // 500 bytes in 50 s, each byte well within the 5 s read wait
+    script.pieceGapMs = 150;  // 500 bytes in 75 s, each byte well within the 5 s read wait
     recordings.ScriptDownload(script);
     const std::uint32_t start = plat::TickMs();
     EXPECT_EQ(ERR_RECEIVE, Start());
     const std::uint32_t took = plat::TickMs() - start;
-    EXPECT_GE(took, 19500u);
-    EXPECT_LT(took, 26000u);
+    EXPECT_GE(took, 10000u + ZU_CALL_BOUND_MS - 500u);
+    EXPECT_LT(took, 10000u + ZU_CALL_BOUND_MS + 6000u);
 }
 
 TEST_F(DeviceDownload, ArgumentChecksSendNothing) {

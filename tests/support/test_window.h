@@ -37,12 +37,11 @@ public:
     // while the listener waits for the procedure to return.
     void SetHook(std::function<void()> hook);
 
-    // For the platform part: records one message.
-    void Record(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
-
     struct Impl;
 
 private:
+    void Record(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     std::vector<LanMessage> seen_;

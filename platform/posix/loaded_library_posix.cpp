@@ -1,8 +1,8 @@
+#include "platform/loaded_library.h"
+
 #include <dlfcn.h>
 
-#include "support/library_loader.h"
-
-namespace test {
+namespace plat {
 
 LoadedLibrary::LoadedLibrary(const std::string& path) : handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
 
@@ -24,4 +24,4 @@ bool LoadedLibrary::Unload() {
     return still == nullptr;
 }
 
-}  // namespace test
+}  // namespace plat

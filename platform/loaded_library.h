@@ -1,8 +1,9 @@
-// Loads the product library at run time, so a test can unload it again.
+// A shared library loaded at run time, so that a test can unload it again.
+// For the tests; not part of the library.
 #pragma once
 #include <string>
 
-namespace test {
+namespace plat {
 
 class LoadedLibrary {
 public:
@@ -12,11 +13,11 @@ public:
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
     bool Loaded() const { return handle_ != nullptr; }
     void* Symbol(const char* name) const;
-    // True when the library was unloaded (and not only released).
+    // True when the library is gone from the process (not only released).
     bool Unload();
 
 private:
     void* handle_ = nullptr;
 };
 
-}  // namespace test
+}  // namespace plat

@@ -1,8 +1,8 @@
-#include <windows.h>
+#include "platform/loaded_library.h"
 
-#include "support/library_loader.h"
+#include "platform/win32/win32_headers.h"
 
-namespace test {
+namespace plat {
 
 LoadedLibrary::LoadedLibrary(const std::string& path) : handle_(::LoadLibraryA(path.c_str())) {}
 
@@ -21,4 +21,4 @@ bool LoadedLibrary::Unload() {
     return ::GetModuleHandleA(path) == nullptr;
 }
 
-}  // namespace test
+}  // namespace plat
