@@ -467,9 +467,11 @@ local function response_length(tvb, due)
     return want
 end
 
+-- The longest answer the library takes for each command.
 local function response_limit(code)
     if code == 9 then return SEARCH_LIMIT end
-    if code == 3 or code == 7 then return 500 end
+    if code == 3 then return 499 end
+    if code == 7 then return 500 end
     return TRANSACT_LIMIT
 end
 
