@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
@@ -51,6 +52,8 @@ struct StreamScript {
     std::uint64_t dropAfter = kNever;  // close the connection after this many stream bytes
     bool silent = false;               // answer, then send nothing
     std::uint32_t responseSize = 16;   // packSize of the answer (16 = head and two identifiers)
+    // Set: the stream is these bytes over and over instead of the pattern.
+    std::shared_ptr<const std::vector<unsigned char>> source;
 };
 
 class RecorderSim {
@@ -96,6 +99,10 @@ public:
 
     // What was received and sent.
     std::vector<Request> Requests() const;
+    // Called with every request as it arrives, on its connection's thread.
+    void SetRequestObserver(std::function<void(const Request&)> observer);
+    // false: requests are not kept for Requests() (a long-running simulator).
+    void KeepRequests(bool keep);
     std::vector<Request> Requests(std::uint32_t command) const;
     // Why requests were refused for their layout; empty while every one was sound.
     std::vector<std::string> Malformed() const;
@@ -148,6 +155,8 @@ private:
     Settings settings_;
     std::map<std::uint32_t, CommandHandler> handlers_;
     std::vector<Request> requests_;
+    bool keepRequests_ = true;
+    std::function<void(const Request&)> observer_;
     std::vector<std::string> malformed_;
     std::atomic<int> activeStreams_{0};
     std::atomic<int> closedConnections_{0};

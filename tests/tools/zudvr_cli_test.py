@@ -6,8 +6,8 @@ round-trip.
 
     zudvr_cli_test.py ZUDVR ZUDVR_SIM WORKDIR [EMULATOR...]
 
-Under an emulator (Wine) the cases that need POSIX signals or a terminal
-are skipped."""
+Under an emulator (Wine) the cases that need a terminal of this system are
+skipped; Wine turns the interrupt signal into the console's Ctrl-C."""
 import concurrent.futures
 import json
 import os
@@ -325,12 +325,11 @@ class Live(unittest.TestCase):
         self.assertEqual(len(out), counted)
         self.assertGreater(counted, 0)
 
-    @unittest.skipIf(EMULATOR, "sends a POSIX signal")
     def test_interrupt_stops_cleanly_with_the_summary(self):
         env = dict(os.environ, ZUDVR_PASSWORD=PASSWORD)
         with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
             stem = os.path.join(d, "clip")
-            p = subprocess.Popen([ZUDVR, "live", "--channel", "1", "--out", stem] + sim.media(),
+            p = subprocess.Popen(EMULATOR + [ZUDVR, "live", "--channel", "1", "--out", stem] + sim.media(),
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=env,
                                  cwd=WORKDIR)
             # Interrupted once bytes arrive; the wait is for that, with a limit.
