@@ -251,8 +251,9 @@ static inline const char* ZuResultText(ZuResult code) {
  *     connects included, end within 10 s + ZU_CALL_BOUND_MS;
  *   - every ZU_SRDK_ configuration call (one remote call each): within
  *     10 s + ZU_CALL_BOUND_MS;
- *   - each one-shot command exchange of the ZU_DVR_NET_ family (password
- *     check, stream sound and the device commands): within
+ *   - each command exchange of the ZU_DVR_NET_ family (password check,
+ *     stream sound, the device commands, the configuration block's read
+ *     and write, the opening exchange of each talk direction): within
  *     10 s + ZU_CALL_BOUND_MS.
  * A call that reaches its bound fails with its layer's time-out code: the
  * binary protocol's ERR_SEND or ERR_RECEIVE (ERR_CONNECT_PROBE, ERR_CONNECT
@@ -1151,14 +1152,14 @@ ZU_API const char* ZU_STDCALL ZU_DVR_NET_GetMD5Code(const char* pathOrData, int3
 #define ZU_LAN_MARK                  0x03404324u
 #define ZU_LAN_SENDER_OFFSET         8
 
-/* Searches for recorders: sends one probe, the 12 bytes "SearchServer", from
+/** Searches for recorders: sends one probe, the 12 bytes "SearchServer", from
  * UDP port 34952 (bound on all interfaces) to the group 224.188.188.188
  * port 39048, and delivers every answer that arrives on port 34952, of this
  * probe or any other.  Call again to search again.  Returns 0,
  * ERR_LAN_BIND when port 34952 cannot be bound (no socket is kept), or the
  * socket library's error code when no socket can be made. */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SearchServer(ZuWindowHandle window, uint32_t message);
-/* Receives the recorders' alarms: listens on UDP port 26880 (all
+/** Receives the recorders' alarms: listens on UDP port 26880 (all
  * interfaces, member of the group 224.188.188.188, broadcast permitted) and
  * delivers every alarm datagram, to the group or straight to this host.
  * Sends nothing.  Returns 0, ERR_LAN_BIND when the port cannot be bound or
@@ -1299,126 +1300,213 @@ ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t 
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 
 /* entries of 48 bytes */
+/** @brief Writes the recorder's MEDIA Stream Encrypt attributes (an array of entries from index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_SetStreamEncryptAttr(DeviceHandle device, int32_t index, const void* array, int32_t count);
+/** @brief Reads the recorder's MEDIA Stream Encrypt attributes (an array of entries from index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_GetStreamEncryptAttr(DeviceHandle device, int32_t index, void* array, int32_t* count);
 /* entries of 72 bytes; the Get array must hold 16 entries */
+/** @brief Writes the recorder's MEDIA Video attributes (an array of entries from index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_SetVideoAttr(DeviceHandle device, int32_t index, const void* array, int32_t count);
+/** @brief Reads the recorder's MEDIA Video attributes (an array of entries from index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_GetVideoAttr(DeviceHandle device, int32_t index, void* array, int32_t* count);
 /* entries of 56 bytes */
+/** @brief Writes the recorder's MEDIA Audio attributes (an array of entries from index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_SetAudioAttr(DeviceHandle device, int32_t index, const void* array, int32_t count);
+/** @brief Reads the recorder's MEDIA Audio attributes (an array of entries from index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_GetAudioAttr(DeviceHandle device, int32_t index, void* array, int32_t* count);
 /* entries of 64 bytes */
+/** @brief Writes the recorder's MEDIA Water Mark attributes (an array of entries from index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_SetWaterMarkAttr(DeviceHandle device, int32_t index, const void* array, int32_t count);
+/** @brief Reads the recorder's MEDIA Water Mark attributes (an array of entries from index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_GetWaterMarkAttr(DeviceHandle device, int32_t index, void* array, int32_t* count);
 /* entries of 40 bytes */
+/** @brief Writes the recorder's MEDIA AVBind attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_SetAVBindAttr(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's MEDIA AVBind attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_GetAVBindAttr(DeviceHandle device, void* array, int32_t* count);
 /* entries of 6060 bytes */
+/** @brief Writes the recorder's MEDIA Osd (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_SetOsd(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's MEDIA Osd (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_GetOsd(DeviceHandle device, void* array, int32_t* count);
 /* record of 40 bytes */
+/** @brief Writes the recorder's GUI attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_GUI_SetAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's GUI attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_GUI_GetAttr(DeviceHandle device, void* record);
 /* entries of 1136 bytes */
+/** @brief Writes the recorder's MEDIA Dev Displayer attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_SetDevDisplayerAttr(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's MEDIA Dev Displayer attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_GetDevDisplayerAttr(DeviceHandle device, void* array, int32_t* count);
 /* entries of 104 bytes */
+/** @brief Writes the recorder's MEDIA Chn Disp (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_SetChnDisp(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's MEDIA Chn Disp (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_GetChnDisp(DeviceHandle device, void* array, int32_t* count);
 /* entries of 48 bytes */
+/** @brief Writes the recorder's MEDIA Ao attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_SetAoAttr(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's MEDIA Ao attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_MEDIA_GetAoAttr(DeviceHandle device, void* array, int32_t* count);
 /* entries of 56 bytes */
+/** @brief Writes the recorder's RECORDER Record attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_RECORDER_SetRecordAttr(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's RECORDER Record attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_RECORDER_GetRecordAttr(DeviceHandle device, void* array, int32_t* count);
 /* entries of 208 bytes */
+/** @brief Writes the recorder's RECORDER Record Schedule (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_RECORDER_SetRecordSchedule(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's RECORDER Record Schedule (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_RECORDER_GetRecordSchedule(DeviceHandle device, void* array, int32_t* count);
 /* entries of 48 bytes */
+/** @brief Writes the recorder's RECORDER Playback attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_RECORDER_SetPlaybackAttr(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's RECORDER Playback attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_RECORDER_GetPlaybackAttr(DeviceHandle device, void* array, int32_t* count);
 /* record of 88 bytes */
+/** @brief Writes the recorder's ALARM Alarm In attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_SetAlarmInAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's ALARM Alarm In attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_GetAlarmInAttr(DeviceHandle device, void* record);
 /* record of 56 bytes */
+/** @brief Writes the recorder's ALARM Alarm Out attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_SetAlarmOutAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's ALARM Alarm Out attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_GetAlarmOutAttr(DeviceHandle device, void* record);
 /* record of 96 bytes per index */
+/** @brief Writes the recorder's ALARM Alarm In Schedule (one record of the index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_SetAlarmInSchedule(DeviceHandle device, int32_t index, const void* record);
+/** @brief Reads the recorder's ALARM Alarm In Schedule (one record of the index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_GetAlarmInSchedule(DeviceHandle device, int32_t index, void* record);
+/** @brief Writes the recorder's ALARM Alarm Out Schedule (one record of the index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_SetAlarmOutSchedule(DeviceHandle device, int32_t index, const void* record);
+/** @brief Reads the recorder's ALARM Alarm Out Schedule (one record of the index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_GetAlarmOutSchedule(DeviceHandle device, int32_t index, void* record);
 /* entries of 80 bytes */
+/** @brief Writes the recorder's ALARM MDAttr (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_SetMDAttr(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's ALARM MDAttr (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_ALARM_GetMDAttr(DeviceHandle device, void* array, int32_t* count);
 /* ports: 16-bit */
+/** @brief Writes the recorder's NET Web Server Port (a 16-bit port): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_SetWebServerPort(DeviceHandle device, uint16_t port);
+/** @brief Reads the recorder's NET Web Server Port (a 16-bit port): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_GetWebServerPort(DeviceHandle device, uint16_t* port);
+/** @brief Writes the recorder's NET Mctp Server Port (a 16-bit port): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_SetMctpServerPort(DeviceHandle device, uint16_t port);
+/** @brief Reads the recorder's NET Mctp Server Port (a 16-bit port): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_GetMctpServerPort(DeviceHandle device, uint16_t* port);
 /* record of 200 bytes */
+/** @brief Writes the recorder's NET Pppoe attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_SetPppoeAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's NET Pppoe attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_GetPppoeAttr(DeviceHandle device, void* record);
 /* entries of 336 bytes */
+/** @brief Writes the recorder's NET Ddns attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_SetDdnsAttr(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's NET Ddns attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_GetDdnsAttr(DeviceHandle device, void* array, int32_t* count);
 /* entries of 408 bytes */
+/** @brief Writes the recorder's NET Ippreview Vod attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_SetIppreviewVodAttr(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's NET Ippreview Vod attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_GetIppreviewVodAttr(DeviceHandle device, void* array, int32_t* count);
 /* record of 3376 bytes */
+/** @brief Writes the recorder's NET Email attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_SetEmailAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's NET Email attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_GetEmailAttr(DeviceHandle device, void* record);
 /* record of 48 bytes */
+/** @brief Writes the recorder's NET_MOBILE attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_MOBILE_SetAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's NET_MOBILE attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_MOBILE_GetAttr(DeviceHandle device, void* record);
 /* record of 40 bytes */
+/** @brief Writes the recorder's NET_MOBILE Owsp attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_MOBILE_SetOwspAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's NET_MOBILE Owsp attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_MOBILE_GetOwspAttr(DeviceHandle device, void* record);
 /* record of 8 bytes */
+/** @brief Writes the recorder's NET_Network DNSList (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_Network_SetDNSList(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's NET_Network DNSList (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_Network_GetDNSList(DeviceHandle device, void* record);
 /* entries of 64 bytes */
+/** @brief Reads the recorder's NET_Network Netdev Name (an array of entries from index): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_Network_GetNetdevName(DeviceHandle device, int32_t index, void* array, int32_t* count);
 /* record of 104 bytes */
+/** @brief Writes the recorder's NET_Network_DHCP_Client attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_Network_DHCP_Client_SetAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's NET_Network_DHCP_Client attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_Network_DHCP_Client_GetAttr(DeviceHandle device, void* record);
 /* netdev: 64 bytes; attributes: 112 bytes */
+/** @brief Writes the recorder's NET_Network Netdev attributes (the record of one network device): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_Network_SetNetdevAttr(DeviceHandle device, const void* netdev, const void* attributes);
+/** @brief Reads the recorder's NET_Network Netdev attributes (the record of one network device): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_Network_GetNetdevAttr(DeviceHandle device, const void* netdev, void* attributes);
 /* record of 72 bytes */
+/** @brief Writes the recorder's NET_Network Default Gateway (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_Network_SetDefaultGateway(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's NET_Network Default Gateway (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_NET_Network_GetDefaultGateway(DeviceHandle device, void* record);
 /* record of 56 bytes */
+/** @brief Writes the recorder's SYS System attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_SetSystemAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's SYS System attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_GetSystemAttr(DeviceHandle device, void* record);
 /* record of 48 bytes */
+/** @brief Writes the recorder's SYS Daylight attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_SetDaylightAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's SYS Daylight attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_GetDaylightAttr(DeviceHandle device, void* record);
+/** @brief Writes the recorder's SYS system maintenance attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_SetSysMaintainAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's SYS system maintenance attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_GetSysMaintainAttr(DeviceHandle device, void* record);
 /* user records: 728 bytes; group records: 72 bytes; authorities: 128 bytes */
+/** @brief Switches the recorder's user management on: one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_Enable(DeviceHandle device);
+/** @brief Switches the recorder's user management off: one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_Disable(DeviceHandle device);
+/** @brief Adds a user to the recorder's user management (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_AddUser(DeviceHandle device, const void* user, int32_t* result);
+/** @brief Deletes a user of the recorder's user management (by its 32-bit value): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_DelUser(DeviceHandle device, int32_t user);
+/** @brief Modifies the recorder's user management User Info (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_ModifyUserInfo(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's user management User List (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_GetUserList(DeviceHandle device, void* array, int32_t* count);
+/** @brief Adds a group to the recorder's user management (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_AddGroup(DeviceHandle device, const void* group, int32_t* result);
+/** @brief Deletes a group of the recorder's user management (by its 32-bit value): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_DelGroup(DeviceHandle device, int32_t group);
+/** @brief Modifies the recorder's user management Group Info (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_ModifyGroupInfo(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's user management Group List (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_GetGroupList(DeviceHandle device, void* array, int32_t* count);
+/** @brief Reads the recorder's user management Authority List (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_SYS_USERMNG_GetAuthorityList(DeviceHandle device, void* array, int32_t* count);
 /* records of 232, 712, 56, 56, 432 bytes */
+/** @brief Reads the recorder's DEV Usb Disk Info (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetUsbDiskInfo(DeviceHandle device, void* record);
+/** @brief Reads the recorder's DEV Hdd Info (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetHddInfo(DeviceHandle device, void* record);
+/** @brief Writes the recorder's DEV Hdd attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_SetHddAttr(DeviceHandle device, const void* record);
+/** @brief Reads the recorder's DEV Hdd attributes (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetHddAttr(DeviceHandle device, void* record);
+/** @brief Reads the recorder's DEV Device Info (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetDeviceInfo(DeviceHandle device, void* record);
 /* entries of 32 bytes */
+/** @brief Writes the recorder's DEV Ptz attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_SetPtzAttr(DeviceHandle device, const void* array, int32_t count);
+/** @brief Reads the recorder's DEV Ptz attributes (an array of entries): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetPtzAttr(DeviceHandle device, void* array, int32_t* count);
 /* record of 128 bytes */
+/** @brief Reads the recorder's DEV Dev Caps (one record): one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_GetDevCaps(DeviceHandle device, void* record);
+/** @brief Saves the recorder's settings to its flash memory: one remote call; shapes, results and limits as for the whole @ref srdk family. */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_DEV_SaveFlash(DeviceHandle device);
 /** @} */
 

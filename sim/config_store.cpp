@@ -86,7 +86,10 @@ MctpReply ConfigStore::Handle(const MctpRequest& request) {
     std::vector<Bytes> args;
     for (const MctpSegment& s : request.segments) args.push_back(s.data);
     std::lock_guard<std::mutex> g(lock_);
-    return Answer(*e, args);
+    changed_ = false;
+    MctpReply reply = Answer(*e, args);
+    if (changed_ && !persistFile_.empty()) Save();
+    return reply;
 }
 
 MctpReply ConfigStore::Answer(const ConfigFunction& e, const std::vector<Bytes>& args) {
@@ -99,6 +102,7 @@ MctpReply ConfigStore::Answer(const ConfigFunction& e, const std::vector<Bytes>&
     auto store = [&](Bytes key, Bytes data, std::int32_t count) {
         Key k(name, std::move(key));
         values_[k] = Value{std::move(data), count};
+        changed_ = true;
         blocks_[k] = args;
     };
 

@@ -52,6 +52,11 @@ public:
     // or network-device block of the call; empty for the others).
     std::optional<std::vector<Bytes>> Stored(const std::string& setFunction, const Bytes& key = {}) const;
 
+    // Keeps what sets store in folder/config-store.txt, read back now and
+    // rewritten after every set, so settings survive a restart.  False when
+    // the folder cannot be written or the file does not read as a store.
+    bool PersistTo(const std::string& folder);
+
 private:
     struct Value {
         Bytes data;              // the array or the record
@@ -73,6 +78,11 @@ private:
     std::map<Key, std::vector<Bytes>> blocks_;
     std::map<std::string, ConfigFault> faults_;
     std::int32_t nextId_ = 1;
+    std::string persistFile_;  // empty: in memory only
+    bool changed_ = false;     // the call being answered stored a value
+
+    bool Load(const std::string& file);  // under lock_
+    bool Save() const;                   // under lock_
 };
 
 // The get that reads what a set writes: "Get" for the last "Set" in the name.

@@ -264,6 +264,7 @@ void DeviceCommandsSim::WriteConfig(Connection& c, const Request& r) {
     {
         std::lock_guard<std::mutex> g(lock_);
         configWritten_ = data;
+        config_ = data;  // what is written is read back
         answerSize = configWriteAnswerSize_;
     }
     c.WriteAll(WithHead(0, Bytes(answerSize - kHead, 0).data(), answerSize - kHead));

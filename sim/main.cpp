@@ -1,91 +1,200 @@
 // zudvr-sim: runs a recorder simulator (the media protocol on the given
-// port, remote configuration on port 8000 of the same address) until stdin
-// ends (or Ctrl-C, or --seconds).
+// port, remote configuration on port 8000 of the same address) until it is
+// interrupted (Ctrl-C, SIGTERM) or --seconds have passed.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/thread.h"
+#include "platform/clock.h"
+#include "platform/interrupt.h"
+#include "sim/capture_recorder.h"
 #include "sim/config_store.h"
 #include "sim/loopback.h"
 #include "sim/mctp_server.h"
 #include "sim/recorder_sim.h"
 #include "sim/recording_service.h"
+#include "sim/replay_run.h"
+#include "sim/request_log.h"
+#include "sim/sim_settings.h"
 
 namespace {
 
-int Usage() {
-    std::printf(
-        "usage: zudvr-sim [--address A] [--port P] [--type T] [--subtype S]\n"
+int Usage(std::FILE* to, int status) {
+    std::fprintf(to,
+        "usage: zudvr-sim [--settings FILE] [--address A] [--port P] [--type T] [--subtype S]\n"
         "                 [--user NAME[:ANSWER]]... [--rate BYTES_PER_SECOND]\n"
-        "                 [--drop-after BYTES] [--config-port P] [--seconds N]\n"
+        "                 [--drop-after BYTES] [--channel-file N:FILE]... [--config-port P]\n"
+        "                 [--store FOLDER] [--log FILE] [--record DIR] [--seconds N]\n"
+        "       zudvr-sim --replay FILE [--address A] [--replay-ignore FIELDS] [--seconds N]\n"
         "Runs a recorder simulator: the media protocol on --port, remote\n"
         "configuration on --config-port (8000; 0 for none) of the same address.\n"
         "Every day holds recorded files to search, download and replay.\n"
-        "The password of every --user is read from the\n"
-        "environment variable ZUDVR_SIM_PASSWORD (empty when unset); ANSWER is the\n"
-        "answer to a right password (default 9).  Without --seconds it runs until\n"
-        "stdin ends or Ctrl-C.\n");
-    return 2;
+        "The password of every --user is read from the environment variable\n"
+        "ZUDVR_SIM_PASSWORD (empty when unset); ANSWER is the answer to a right\n"
+        "password (default 9).  --settings reads a recorder from a file (users,\n"
+        "type, channels with a file to serve or a fault, the store and the log);\n"
+        "options after it override it.  --channel-file serves FILE on channel N\n"
+        "over and over instead of the test pattern.  --store keeps the remote\n"
+        "configuration in FOLDER across restarts.  --log appends every request\n"
+        "received as a JSON line to FILE (- for standard output).  --record keeps\n"
+        "every connection of the run in one pcap file in DIR.  It runs until\n"
+        "Ctrl-C or SIGTERM, or for --seconds.\n"
+        "--replay plays the recorder's side of a captured session back and checks\n"
+        "the client's bytes against it, leaving out FIELDS (default seq,CSeq,time;\n"
+        "none for byte-exact); it ends when every connection was replayed or at the\n"
+        "first difference (exit code 1).\n");
+    return status;
+}
+
+bool Number(const char* v, long long min, long long max, long* out) {
+    long long n = 0;
+    if (!v || !sim::ParseNumber(v, min, max, &n)) return false;
+    *out = static_cast<long>(n);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string address;
-    long port = 0, seconds = -1, type = 150, subType = 2, configPort = 8000;
-    sim::RecorderSim recorder;
-    sim::RecordingService recordings;  // recorded files on every day
-    recordings.Attach(recorder);
-    const char* envPassword = std::getenv("ZUDVR_SIM_PASSWORD");
-    const std::string password = envPassword ? envPassword : "";
+    sim::SimSettings s;
+    long seconds = -1;
+    std::string error, recordDir;
+    sim::ReplayOptions replay;
+    std::vector<std::pair<std::string, std::int32_t>> cliUsers;  // name, answer
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help" || a == "-h") return Usage(stdout, 0);
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--help") return Usage(), 0;
-        if (!v) return Usage();
+        if (!v) {
+            std::fprintf(stderr, "zudvr-sim: %s needs a value\n", a.c_str());
+            return Usage(stderr, 2);
+        }
         ++i;
-        if (a == "--address") {
-            address = v;
+        bool ok = true;
+        long long n = 0;
+        if (a == "--settings") {
+            ok = sim::ReadSettingsFile(v, &s, &error);
+        } else if (a == "--address") {
+            s.address = v;
         } else if (a == "--port") {
-            port = std::strtol(v, nullptr, 10);
+            ok = Number(v, 0, 65535, &s.port);
         } else if (a == "--type") {
-            type = std::strtol(v, nullptr, 10);
+            ok = Number(v, 0, 255, &s.type);
         } else if (a == "--subtype") {
-            subType = std::strtol(v, nullptr, 10);
+            ok = Number(v, 0, 255, &s.subType);
         } else if (a == "--user") {
             std::string given = v;
             std::size_t colon = given.find(':');
-            std::int32_t answer = colon == std::string::npos ? 9 : std::atoi(given.c_str() + colon + 1);
-            recorder.AddUser(given.substr(0, colon), password, answer);
+            if (colon != std::string::npos) ok = sim::ParseNumber(given.substr(colon + 1), INT32_MIN, INT32_MAX, &n);
+            cliUsers.emplace_back(given.substr(0, colon), colon == std::string::npos ? 9 : static_cast<std::int32_t>(n));
+            ok = ok && colon != 0 && !given.empty();
         } else if (a == "--rate") {
-            recorder.SetStreamRate(static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10)));
+            ok = Number(v, 0, UINT32_MAX, &s.rate);
         } else if (a == "--drop-after") {
-            sim::StreamScript drop;
-            drop.dropAfter = std::strtoull(v, nullptr, 10);
-            for (int channel = 0; channel < 17; ++channel) recorder.ScriptStream(channel, drop);
+            ok = sim::ParseNumber(v, 0, INT64_MAX, &n);
+            for (int channel = 0; ok && channel < 17; ++channel) {
+                s.channels.emplace_back();
+                s.channels.back().number = channel;
+                s.channels.back().script.dropAfter = static_cast<std::uint64_t>(n);
+            }
+        } else if (a == "--channel-file") {
+            std::string given = v;
+            const std::size_t colon = given.find(':');
+            ok = colon != std::string::npos && sim::ParseNumber(given.substr(0, colon), 0, 31, &n) &&
+                 colon + 1 < given.size();
+            if (ok) {
+                s.channels.emplace_back();
+                s.channels.back().number = static_cast<int>(n);
+                s.channels.back().file = given.substr(colon + 1);
+            }
         } else if (a == "--config-port") {
-            configPort = std::strtol(v, nullptr, 10);
+            ok = Number(v, 0, 65535, &s.configPort);
+        } else if (a == "--store") {
+            s.store = v;
+        } else if (a == "--log") {
+            s.log = v;
+        } else if (a == "--record") {
+            recordDir = v;
+        } else if (a == "--replay") {
+            replay.file = v;
+        } else if (a == "--replay-ignore") {
+            replay.ignore = v;
         } else if (a == "--seconds") {
-            seconds = std::strtol(v, nullptr, 10);
+            ok = Number(v, 0, 86400L * 365, &seconds);
         } else {
-            return Usage();
+            std::fprintf(stderr, "zudvr-sim: unknown option %s\n", a.c_str());
+            return Usage(stderr, 2);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "zudvr-sim: %s\n", error.empty() ? ("bad value for " + a + ": " + v).c_str() : error.c_str());
+            return 2;
         }
     }
-    recorder.SetIdentity(static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(subType));
-    if (configPort < 0 || configPort > 65535) return Usage();
-    if (address.empty()) address = sim::PickLoopbackAddress(static_cast<std::uint16_t>(configPort));
-    if (port < 0 || port > 65535 || !recorder.Start(address, static_cast<std::uint16_t>(port))) {
+
+    if (!replay.file.empty()) {
+        replay.address = s.address;
+        replay.seconds = seconds;
+        return sim::RunReplay(replay);
+    }
+    sim::RecorderSim recorder;
+    sim::RecordingService recordings;  // recorded files on every day
+    if (s.recordings) recordings.Attach(recorder);
+    for (const sim::SimUser& u : s.users) {
+        const char* password = std::getenv(u.passwordEnv.c_str());
+        recorder.AddUser(u.name, password ? password : "", u.answer);
+    }
+    const char* envPassword = std::getenv("ZUDVR_SIM_PASSWORD");
+    for (const auto& [name, answer] : cliUsers) recorder.AddUser(name, envPassword ? envPassword : "", answer);
+    if (s.rate >= 0) recorder.SetStreamRate(static_cast<std::uint32_t>(s.rate));
+    for (sim::SimChannel& c : s.channels) {
+        if (!c.file.empty() && !(c.script.source = sim::LoadChannelFile(c.file, &error))) {
+            std::fprintf(stderr, "zudvr-sim: channel %d: %s\n", c.number, error.c_str());
+            return 1;
+        }
+        recorder.ScriptStream(c.number, c.script);
+    }
+    recorder.SetIdentity(static_cast<std::uint8_t>(s.type), static_cast<std::uint8_t>(s.subType));
+    // A simulator that runs for days keeps no list of what it received.
+    recorder.KeepRequests(false);
+
+    sim::RequestLog log;
+    if (!s.log.empty()) {
+        if (!log.Open(s.log)) {
+            std::fprintf(stderr, "zudvr-sim: cannot write %s\n", s.log.c_str());
+            return 1;
+        }
+        log.Watch(recorder);
+    }
+    sim::MctpServer config;
+    sim::ConfigStore store;
+    config.KeepRequests(false);
+    if (!s.log.empty()) log.Watch(config);
+    if (!s.store.empty() && !store.PersistTo(s.store)) {
+        std::fprintf(stderr, "zudvr-sim: cannot keep the configuration in %s\n", s.store.c_str());
+        return 1;
+    }
+
+    std::shared_ptr<sim::CaptureRecorder> capture;
+    if (!recordDir.empty()) {
+        if (!(capture = sim::CaptureRecorder::Create(recordDir))) {
+            std::fprintf(stderr, "zudvr-sim: cannot create a capture file in %s\n", recordDir.c_str());
+            return 1;
+        }
+        recorder.SetTap(capture);
+        config.SetTap(capture);
+        std::printf("zudvr-sim: recording to %s\n", capture->Path().c_str());
+    }
+    std::string address = s.address;
+    if (address.empty()) address = sim::PickLoopbackAddress(static_cast<std::uint16_t>(s.configPort));
+    if (!recorder.Start(address, static_cast<std::uint16_t>(s.port))) {
         std::fprintf(stderr, "zudvr-sim: cannot listen on %s:%ld\n", address.empty() ? "(loopback)" : address.c_str(),
-                     port);
+                     s.port);
         return 1;
     }
     std::printf("zudvr-sim: recorder listening on %s:%u\n", recorder.Address().c_str(), recorder.Port());
-    sim::MctpServer config;
-    sim::ConfigStore store;
-    if (configPort != 0) {
-        if (!config.Start(recorder.Address(), static_cast<std::uint16_t>(configPort))) {
-            std::fprintf(stderr, "zudvr-sim: cannot listen on %s:%ld\n", recorder.Address().c_str(), configPort);
+    if (s.configPort != 0) {
+        if (!config.Start(recorder.Address(), static_cast<std::uint16_t>(s.configPort))) {
+            std::fprintf(stderr, "zudvr-sim: cannot listen on %s:%ld\n", recorder.Address().c_str(), s.configPort);
             recorder.Stop();
             return 1;
         }
@@ -93,11 +202,11 @@ int main(int argc, char** argv) {
         std::printf("zudvr-sim: remote configuration on %s:%u\n", config.Address().c_str(), config.Port());
     }
     std::fflush(stdout);
-    if (seconds >= 0) {
-        plat::SleepMs(static_cast<std::uint32_t>(seconds) * 1000u);
-    } else {
-        while (std::fgetc(stdin) != EOF) {
-        }
+    plat::CatchInterrupts();
+    const std::uint32_t start = plat::TickMs();
+    while (!plat::Interrupted()) {
+        if (seconds >= 0 && plat::TickMs() - start >= static_cast<std::uint32_t>(seconds) * 1000u) break;
+        plat::WaitForInterrupt(200);
     }
     config.Stop();
     recorder.Stop();

@@ -284,10 +284,13 @@ void MctpServer::Serve(Connection& c) {
     req.bodyIsHdp = ParseHdpBody(req.body, &req.segments);
 
     MctpReply reply = NextReply(req);
+    std::function<void(const MctpRequest&)> observer;
     {
         std::lock_guard<std::mutex> g(lock_);
-        requests_.push_back(req);
+        if (keepRequests_) requests_.push_back(req);
+        observer = observer_;
     }
+    if (observer) observer(req);
     arrived_.notify_all();
     Deliver(c, reply);
 }
@@ -310,6 +313,16 @@ void MctpServer::Deliver(Connection& c, const MctpReply& reply) {
     unsigned char sink[256];
     while (c.ReadSome(sink, sizeof sink, 200) >= 0) {
     }
+}
+
+void MctpServer::SetRequestObserver(std::function<void(const MctpRequest&)> observer) {
+    std::lock_guard<std::mutex> g(lock_);
+    observer_ = std::move(observer);
+}
+
+void MctpServer::KeepRequests(bool keep) {
+    std::lock_guard<std::mutex> g(lock_);
+    keepRequests_ = keep;
 }
 
 }  // namespace sim

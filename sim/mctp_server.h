@@ -122,6 +122,8 @@ public:
 
     void SetHandler(Handler handler);
     void Enqueue(MctpReply reply);
+    // Connections accepted from now on report their bytes to the tap.
+    void SetTap(std::shared_ptr<ConnectionTap> tap) { server_.SetTap(std::move(tap)); }
 
     const std::string& Address() const { return server_.Address(); }
     std::uint32_t AddressNbo() const;
@@ -131,6 +133,10 @@ public:
     int Finished() const { return server_.Finished(); }
 
     std::vector<MctpRequest> Requests() const;
+    // Called with every request as it arrives, on its connection's thread.
+    void SetRequestObserver(std::function<void(const MctpRequest&)> observer);
+    // false: requests are not kept for Requests() (a long-running simulator).
+    void KeepRequests(bool keep);
     std::size_t RequestCount() const;
     // True once at least n requests have arrived, within ms.
     bool WaitForRequests(std::size_t n, std::uint32_t ms = 10000) const;
@@ -145,6 +151,8 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable arrived_;
     std::vector<MctpRequest> requests_;
+    bool keepRequests_ = true;
+    std::function<void(const MctpRequest&)> observer_;
     std::vector<MctpReply> queue_;
     Handler handler_;
 };

@@ -146,8 +146,23 @@ std::vector<Request> RecorderSim::Requests() const {
 }
 
 void RecorderSim::RecordRequest(const Request& r) {
+    std::function<void(const Request&)> observer;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (keepRequests_) requests_.push_back(r);
+        observer = observer_;
+    }
+    if (observer) observer(r);
+}
+
+void RecorderSim::SetRequestObserver(std::function<void(const Request&)> observer) {
     std::lock_guard<std::mutex> g(lock_);
-    requests_.push_back(r);
+    observer_ = std::move(observer);
+}
+
+void RecorderSim::KeepRequests(bool keep) {
+    std::lock_guard<std::mutex> g(lock_);
+    keepRequests_ = keep;
 }
 
 std::vector<std::string> RecorderSim::Malformed() const {
@@ -221,13 +236,16 @@ void RecorderSim::Serve(Connection& c) {
         if (!c.ReadExact(r.raw.data() + kHeaderSize, r.raw.size() - kHeaderSize, kRequestWaitMs)) return;
         const std::string fault = spec ? CheckRequest(*spec, r.raw.data()) : std::string();
         CommandHandler handler;
+        std::function<void(const Request&)> observer;
         {
             std::lock_guard<std::mutex> g(lock_);
-            requests_.push_back(r);
+            if (keepRequests_) requests_.push_back(r);
             if (!fault.empty()) malformed_.push_back(fault);
             auto it = handlers_.find(r.command);
             if (it != handlers_.end() && fault.empty()) handler = it->second;
+            observer = observer_;
         }
+        if (observer) observer(r);
         if (!handler) return;
         handler(*this, c, r);
         if (c.Closed()) return;
@@ -310,7 +328,12 @@ void RecorderSim::LiveStream(Connection& c, const Request& r) {
         std::uint64_t n = std::min<std::uint64_t>(s.chunkSize, script.dropAfter - sent);
         std::size_t head = first ? out.size() : 0;
         out.resize(head + static_cast<std::size_t>(n));
-        FillPattern(channel, sent, out.data() + head, static_cast<std::size_t>(n));
+        if (script.source && !script.source->empty()) {
+            const std::vector<unsigned char>& src = *script.source;
+            for (std::uint64_t i = 0; i < n; ++i) out[head + i] = src[(sent + i) % src.size()];
+        } else {
+            FillPattern(channel, sent, out.data() + head, static_cast<std::size_t>(n));
+        }
         if (!c.WriteAll(out)) break;
         first = false;
         sent += n;

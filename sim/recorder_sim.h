@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
@@ -51,6 +52,8 @@ struct StreamScript {
     std::uint64_t dropAfter = kNever;  // close the connection after this many stream bytes
     bool silent = false;               // answer, then send nothing
     std::uint32_t responseSize = 16;   // packSize of the answer (16 = head and two identifiers)
+    // Set: the stream is these bytes over and over instead of the pattern.
+    std::shared_ptr<const std::vector<unsigned char>> source;
 };
 
 class RecorderSim {
@@ -70,6 +73,8 @@ public:
     const std::string& Address() const { return server_.Address(); }
     std::uint16_t Port() const { return server_.Port(); }
     bool Stopping() const { return stopping_.load(); }
+    // Connections accepted from now on report their bytes to the tap.
+    void SetTap(std::shared_ptr<ConnectionTap> tap) { server_.SetTap(std::move(tap)); }
 
     // Settings; change them before the requests they should affect.
     void SetIdentity(std::uint8_t typeByte, std::uint8_t subTypeByte);
@@ -94,6 +99,10 @@ public:
 
     // What was received and sent.
     std::vector<Request> Requests() const;
+    // Called with every request as it arrives, on its connection's thread.
+    void SetRequestObserver(std::function<void(const Request&)> observer);
+    // false: requests are not kept for Requests() (a long-running simulator).
+    void KeepRequests(bool keep);
     std::vector<Request> Requests(std::uint32_t command) const;
     // Why requests were refused for their layout; empty while every one was sound.
     std::vector<std::string> Malformed() const;
@@ -146,6 +155,8 @@ private:
     Settings settings_;
     std::map<std::uint32_t, CommandHandler> handlers_;
     std::vector<Request> requests_;
+    bool keepRequests_ = true;
+    std::function<void(const Request&)> observer_;
     std::vector<std::string> malformed_;
     std::atomic<int> activeStreams_{0};
     std::atomic<int> closedConnections_{0};

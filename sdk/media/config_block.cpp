@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "sdk/common/library_settings.h"
 #include "sdk/media/cdevice26.h"
 #include "sdk/media/command_layouts.h"
 #include "sdk/media/transact.h"
@@ -38,6 +39,7 @@ std::int32_t ConfigBlockTransfer::Read(ConfigBlock* block) {
     if (!control) return ERR_NO_CONTROL_SOCKET;
     DevSocket connection;
     connection.SetAddress(control->Address(), control->Port());
+    connection.SetDeadline(CallDeadline());
     unsigned char head[kRequestFrameSize] = {};
     BuildHeader(head, kCmdReadConfig);
     std::int32_t length = 0;
@@ -73,6 +75,7 @@ std::int32_t ConfigBlockTransfer::Write(const ConfigBlock* block) {
     if (!control) return ERR_NO_CONTROL_SOCKET;
     DevSocket connection;
     connection.SetAddress(control->Address(), control->Port());
+    connection.SetDeadline(CallDeadline());
     unsigned char frame[kRequestFrameSize] = {};
     BuildHeader(frame, kCmdWriteConfig);
     BuildWriteConfigBody(frame + kMsgHeaderSize, block->size);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
@@ -50,16 +51,18 @@ std::int32_t VoiceTalk::OpenDirection(Command command, const TalkParam& param,
                                       std::atomic<plat::SocketHandle>& socket) {
     const DevSocket* control = device_.ControlSocket();
     if (!control) return ERR_NO_CONTROL_SOCKET;
-    const plat::SocketHandle s = Tcp_Connect(control->Address(), control->Port());
+    // The opening exchange is bounded as a whole; the audio that follows is not.
+    const plat::Deadline end = CallDeadline();
+    const plat::SocketHandle s = Tcp_Connect(control->Address(), control->Port(), end);
     if (s == plat::kInvalidSocket) return ERR_CONNECT;
     socket.store(s);
     unsigned char block[kRequestFrameSize];
     BuildTalkRequest(block, command, param, true);
-    if (!Tcp_Send(s, block, kBlock)) return ERR_SEND;
+    if (!Tcp_Send(s, block, kBlock, end)) return ERR_SEND;
     // The answer's head only: on the receive connection audio may follow it
     // at once, and that belongs to the callback.
     std::int32_t n = static_cast<std::int32_t>(kRespHeadSize);
-    if (!Tcp_Recv(s, block, &n)) return ERR_RECEIVE;
+    if (!Tcp_Recv(s, block, &n, end)) return ERR_RECEIVE;
     const std::int32_t r = HeadAnswer(block, n);
     if (r != 0) return r;
     // A longer answer's body is read and dropped, as far as it has come.
@@ -67,7 +70,7 @@ std::int32_t VoiceTalk::OpenDirection(Command command, const TalkParam& param,
     rest = rest > kRespHeadSize ? rest - static_cast<std::uint32_t>(kRespHeadSize) : 0;
     while (rest > 0) {
         std::int32_t ask = static_cast<std::int32_t>(rest < sizeof block ? rest : sizeof block);
-        if (!Tcp_Recv(s, block, &ask) || ask == 0) return ERR_RECEIVE;
+        if (!Tcp_Recv(s, block, &ask, end) || ask == 0) return ERR_RECEIVE;
         rest -= static_cast<std::uint32_t>(ask);
     }
     return 0;

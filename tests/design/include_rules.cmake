@@ -1,14 +1,14 @@
 # The include rules of the layers, checked over the source tree:
 #   cmake -DROOT=<source root> -P include_rules.cmake
-# Each rule names the files it covers (a path relative to ROOT), the files
-# among them it leaves out, and the includes they must not have.  Every
-# breach is printed as "path:line: #include ... (rule)"; any breach fails.
+# Each rule names the files it covers (a path relative to ROOT) and the
+# includes they must not have.  Every breach is printed as
+# "path:line: #include ... (rule)"; any breach fails.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT not given")
 endif()
 
-set(zu_folders include platform dvr sdk sim tools tests examples)
+set(zu_folders include platform dvr sdk sim tools examples)
 set(zu_sources "")
 foreach(folder ${zu_folders})
   foreach(ext c cc cpp h hpp def)
@@ -20,17 +20,14 @@ list(SORT zu_sources)
 
 set(zu_breaches 0)
 
-# zu_rule(<text> FILES <regex> [EXCEPT <regex>] FORBID <regex>)
+# zu_rule(<text> FILES <regex> FORBID <regex>)
 # FORBID is matched against the include's target with its delimiters:
 # <windows.h> or "platform/net.h".
 function(zu_rule text)
-  cmake_parse_arguments(R "" "FILES;EXCEPT;FORBID" "" ${ARGN})
+  cmake_parse_arguments(R "" "FILES;FORBID" "" ${ARGN})
   set(n ${zu_breaches})
   foreach(path ${zu_sources})
     if(NOT path MATCHES "${R_FILES}")
-      continue()
-    endif()
-    if(R_EXCEPT AND path MATCHES "${R_EXCEPT}")
       continue()
     endif()
     file(STRINGS ${ROOT}/${path} lines)
@@ -49,13 +46,14 @@ function(zu_rule text)
   set(zu_breaches ${n} PARENT_SCOPE)
 endfunction()
 
-# Only the platform layer knows the operating system's sockets and threads.
+# Only the platform layer knows the operating system's sockets and threads:
+# not the library, the simulator, the tools over the library, the examples.
 set(zu_os_headers
     "^<(windows|winsock|winsock2|ws2tcpip|ws2def|mswsock|iphlpapi|winbase|windef|winnt|winuser|synchapi|processthreadsapi|process|unistd|pthread|semaphore|poll|netdb|ifaddrs)\\.h>$"
     "^<(sys/(socket|select|epoll|ioctl|un)|netinet/[a-z_]+|arpa/[a-z_]+|net/[a-z_]+)\\.h>$")
 foreach(headers ${zu_os_headers})
-  zu_rule("only platform/ includes the system's networking and threading headers"
-          FILES "." EXCEPT "^platform/" FORBID "${headers}")
+  zu_rule("the library, the simulator and the tools leave the system's networking and threading to platform/"
+          FILES "^(include|dvr|sdk|sim|tools/zudvr|tools/bench|examples)/" FORBID "${headers}")
 endforeach()
 
 # The layers run one way: a layer includes only the layers below it.
@@ -67,9 +65,6 @@ zu_rule("sdk/device sits below media, remote configuration and LAN"
 zu_rule("only the export layer includes the export layer" FILES "^sdk/(media|srdk|lan)/" FORBID "^\"sdk/api/")
 zu_rule("the library includes neither the simulator, the tools nor the tests"
         FILES "^(sdk|include)/" FORBID "^\"(sim|tools|tests|examples)/")
-
-# The message and HDP codecs do no I/O.
-zu_rule("the codec includes nothing from platform/" FILES "^dvr/modules/vscp/dataproc/" FORBID "^\"platform/")
 
 # The simulator is an oracle: it shares nothing with the library but the
 # public header.

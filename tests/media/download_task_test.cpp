@@ -97,6 +97,20 @@ TEST_F(DownloadTasks, HeadInPiecesIsReadWhole) {
     EXPECT_EQ(0, ZU_DVR_NET_EndDownloadTask(task));
 }
 
+TEST_F(DownloadTasks, ThrowingCallbackDoesNotEndTheTask) {
+    BlockLog log;
+    log.hook = [](DownloadBlock*) { throw 42; };
+    const std::string name = sim::RecordCatalogue::GeneratedName(2026, 12, 24, 6, 2);
+    sim::RecordedFile file;
+    ASSERT_TRUE(recordings.Catalogue().Find(name, &file));
+    void* task = Begin(name, log);
+    ASSERT_NE(nullptr, task);
+    ASSERT_TRUE(log.WaitForEnd());
+    EXPECT_EQ(sim::RecordCatalogue::ContentDigest(name, file.size), DigestOf(log.Bytes()));
+    ExpectTaskOrder(log, static_cast<std::int32_t>(file.size));
+    EXPECT_EQ(0, ZU_DVR_NET_EndDownloadTask(task));
+}
+
 TEST_F(DownloadTasks, FailureBeforeTheDataGivesOnlyTheFinalBlock) {
     struct Case {
         const char* name;

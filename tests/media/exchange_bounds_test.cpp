@@ -95,4 +95,39 @@ TEST_F(ExchangeBounds, ACommandExchangeWhoseAnswerTricklesEndsAtItsBound) {
     EXPECT_LT(t.Ms(), kBound + 4000);
 }
 
+// An answer whose head arrives at once and whose announced body then
+// trickles.
+Bytes HeadThenBody(std::uint32_t bodyBytes) {
+    Bytes b = LE32(8 + bodyBytes), zero = LE32(0);
+    b.insert(b.end(), zero.begin(), zero.end());
+    b.resize(8 + bodyBytes, 0x11);
+    return b;
+}
+
+TEST_F(ExchangeBounds, AConfigurationBlockReadWhoseAnswerTricklesEndsAtItsBound) {
+    OpenDevice();
+    sim.SetHandler(14, Dribble(AcceptedAnswer(8), 1, 3000));
+    ConfigBlock block{};
+    Elapsed t;
+    EXPECT_EQ(ERR_RECEIVE, ZU_DVR_NET_GetAllConfigParaEx(device, &block));
+    EXPECT_GE(t.Ms(), kBound - 1000);
+    EXPECT_LT(t.Ms(), kBound + 4000);
+}
+
+void ZU_STDCALL NoAudio(ZuUserWord, TalkAudioBlock*) {}
+
+TEST_F(ExchangeBounds, ATalkOpeningWhoseAnswerTricklesEndsAtItsBound) {
+    OpenDevice();
+    sim.SetHandler(27, [](sim::RecorderSim& s, sim::Connection& c, const sim::Request& r) {
+        Bytes answer = HeadThenBody(1000);
+        c.WriteAll(answer.data(), 8);
+        Dribble(Bytes(answer.begin() + 8, answer.end()), 1, 3000)(s, c, r);
+    });
+    TalkParam param{};
+    Elapsed t;
+    EXPECT_EQ(-1, ZU_DVR_NET_OpenTalk(device, &param, NoAudio, 0));
+    EXPECT_GE(t.Ms(), kBound - 1000);
+    EXPECT_LT(t.Ms(), kBound + 4000);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "ZuDvrNet.h"
@@ -118,6 +119,15 @@ TEST_F(RecordData, HeadInPiecesIsReadWhole) {
     ASSERT_EQ(0, Request(11, log));
     ASSERT_TRUE(log.WaitForFinal());
     ExpectCountsThenFinal(log, 11, 1000, 0);
+}
+
+TEST_F(RecordData, ThrowingCallbackDoesNotEndTheStream) {
+    Script(1000);
+    RecordLog log;
+    log.hook = [](const RecordLog::Call&) { throw std::runtime_error("application error"); };
+    ASSERT_EQ(0, Request(12, log));
+    ASSERT_TRUE(log.WaitForFinal());
+    ExpectCountsThenFinal(log, 12, 1000, 0);
 }
 
 TEST_F(RecordData, NothingAnnouncedGivesOneEmptyCallThenTheFinalCall) {

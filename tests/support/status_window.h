@@ -1,14 +1,17 @@
 // A window that records the status messages it receives, for tests on both
-// targets: on Windows a message-only window with a message loop on a thread
-// of its own, elsewhere the application-owned window record of the header.
+// targets: the tools' window of the platform layer, pumped by a thread of
+// its own so that a test may block in its waits.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ZuDvrNet.h"
+#include "platform/app_window.h"
 
 namespace test {
 
@@ -18,26 +21,27 @@ public:
     static constexpr std::uint32_t kMessage = 0x8000 + 21;   // in the application's range
 
     StatusWindow();
+    // Returns once every message posted before it was handled.
     ~StatusWindow();
     StatusWindow(const StatusWindow&) = delete;
     StatusWindow& operator=(const StatusWindow&) = delete;
 
-    ZuWindowHandle Handle() const;
+    ZuWindowHandle Handle() const { return handle_.load(); }
     std::vector<Status> Seen() const;
     // Waits until a message with this code arrived; false after ms.
     bool WaitFor(std::uint32_t code, std::uint32_t ms) const;
     // Waits until n messages arrived; false after ms.
     bool WaitForCount(std::size_t n, std::uint32_t ms) const;
 
-    // Called on the window's thread.
+private:
     void Record(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
-    struct Impl;
-
-private:
     mutable std::mutex lock_;
     std::vector<Status> seen_;
-    std::unique_ptr<Impl> impl_;
+    std::atomic<ZuWindowHandle> handle_{nullptr};
+    std::atomic<bool> flushed_{false};
+    std::atomic<bool> stop_{false};
+    std::thread pump_;
 };
 
 }  // namespace test

@@ -6,8 +6,8 @@ round-trip.
 
     zudvr_cli_test.py ZUDVR ZUDVR_SIM WORKDIR [EMULATOR...]
 
-Under an emulator (Wine) the cases that need POSIX signals or a terminal
-are skipped."""
+Under an emulator (Wine) the cases that need a terminal of this system are
+skipped; Wine turns the interrupt signal into the console's Ctrl-C."""
 import concurrent.futures
 import json
 import os
@@ -66,7 +66,7 @@ class Sim:
         self.proc = subprocess.Popen(
             EMULATOR + [SIM, "--address", "127.0.0.1", "--port", "0", "--config-port", str(self.config_port),
                         "--user", "admin", *extra],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, cwd=WORKDIR)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env, cwd=WORKDIR)
         self.port = None
         deadline = time.monotonic() + 60
         while self.port is None or not self.config_up:
@@ -87,11 +87,12 @@ class Sim:
         return ["--host", HOST, "--port", str(self.config_port), "--user", "admin"]
 
     def stop(self):
-        self.proc.stdin.close()
+        # It runs until interrupted (under Wine the signal becomes a Ctrl-C).
+        self.proc.send_signal(signal.SIGINT)
         try:
-            self.proc.wait(timeout=10)
+            self.proc.wait(timeout=30)
         except subprocess.TimeoutExpired:
-            self.proc.terminate()
+            self.proc.kill()
             self.proc.wait()
 
 
@@ -325,12 +326,11 @@ class Live(unittest.TestCase):
         self.assertEqual(len(out), counted)
         self.assertGreater(counted, 0)
 
-    @unittest.skipIf(EMULATOR, "sends a POSIX signal")
     def test_interrupt_stops_cleanly_with_the_summary(self):
         env = dict(os.environ, ZUDVR_PASSWORD=PASSWORD)
         with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
             stem = os.path.join(d, "clip")
-            p = subprocess.Popen([ZUDVR, "live", "--channel", "1", "--out", stem] + sim.media(),
+            p = subprocess.Popen(EMULATOR + [ZUDVR, "live", "--channel", "1", "--out", stem] + sim.media(),
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=env,
                                  cwd=WORKDIR)
             # Interrupted once bytes arrive; the wait is for that, with a limit.

@@ -2,10 +2,37 @@
 
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "platform/window.h"
 
 namespace test {
 
+namespace {
+constexpr std::uint32_t kFlush = StatusWindow::kMessage + 1;
+constexpr std::uint32_t kPumpSliceMs = 10;
+}  // namespace
+
+// The window lives on the pump thread: on Windows its messages are handled
+// only on the thread that made it.
+StatusWindow::StatusWindow() {
+    pump_ = std::thread([this] {
+        plat::AppWindow window([this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { Record(m, w, l); });
+        handle_.store(window.Handle());
+        while (!stop_.load()) window.RunFor(kPumpSliceMs);
+    });
+    while (!handle_.load()) plat::SleepMs(1);
+}
+
+// Posted messages arrive in order: once a last one came, none still waits
+// to reach the window.
+StatusWindow::~StatusWindow() {
+    if (plat::PostWindowMessage(Handle(), kFlush, 0, 0))
+        while (!flushed_.load()) plat::SleepMs(1);
+    stop_.store(true);
+    pump_.join();
+}
+
 void StatusWindow::Record(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message == kFlush) flushed_.store(true);
     if (message != kMessage) return;
     std::lock_guard<std::mutex> g(lock_);
     seen_.emplace_back(static_cast<std::uint32_t>(wParam), lParam);
