@@ -232,6 +232,36 @@ TEST(Transfer, RegistryServesManyThreadsWhileClientsComeAndGo) {
     EXPECT_EQ(0, failures.load());
 }
 
+TEST(Transfer, RegistrationInTheCallersStorageSharesTheRegistry) {
+    TransferBuffer entry{};
+    unsigned char hold[16];
+    EXPECT_EQ(ERR_VSCP_NULL_ARG, ZU_VSCP_Transfer_AddSocketIn(777002, nullptr, hold, sizeof hold));
+    EXPECT_EQ(ERR_VSCP_NULL_ARG, ZU_VSCP_Transfer_AddSocketIn(777002, &entry, hold, 0));
+    EXPECT_EQ(0, ZU_VSCP_Transfer_AddSocketIn(777002, &entry, hold, sizeof hold));
+    EXPECT_EQ(ERR_VSCP_SOCKET_EXISTS, ZU_VSCP_Transfer_AddSocket(777002, 16));
+    EXPECT_EQ(0, ZU_VSCP_Transfer_HeldBytes(777002));
+    EXPECT_EQ(0, ZU_VSCP_Transfer_DelSocket(777002));  // not freed: the sanitizers see a free of this frame
+    EXPECT_EQ(ERR_VSCP_SOCKET_UNKNOWN, ZU_VSCP_Transfer_DelSocket(777002));
+
+    // Both kinds at once from many threads, as concurrent calls register.
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 500; ++i) {
+                plat::SocketHandle s = 900000 + t * 1000 + i;
+                TransferBuffer mine{};
+                unsigned char room[64];
+                const std::int32_t r = (i + t) % 2 ? ZU_VSCP_Transfer_AddSocketIn(s, &mine, room, sizeof room)
+                                                   : ZU_VSCP_Transfer_AddSocket(s, sizeof room);
+                if (r != 0 || ZU_VSCP_Transfer_HeldBytes(s) != 0 || ZU_VSCP_Transfer_DelSocket(s) != 0) ++failures;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(0, failures.load());
+}
+
 // The exact-length receive beneath the body phase.
 TEST(SocketRecv, ReadsExactlyOrSaysWhy) {
     unsigned char buf[16];

@@ -29,11 +29,97 @@ bool ReplyNumber(const char* text, std::uint32_t* value) {
 }
 
 // Header value as a number; missing header or no value: 0.
-std::uint32_t HeaderNumber(const MctpMessage* msg, const char* name) {
-    const char* value = nullptr;
+std::uint32_t HeaderNumber(const char* value) {
     std::uint32_t n = 0;
-    if (ZU_VSCP_DataProc_Msg_GetHeadField(msg, name, &value) != 0 || !value || !ReplyNumber(value, &n)) return 0;
+    if (!value || !ReplyNumber(value, &n)) return 0;
     return n;
+}
+
+// What a call uses of a reply's header text, read where it lies (the text
+// is cut into NUL-terminated pieces) with the message parser's rules and
+// results: lines end at CR LF and stop at the first empty one; the start
+// line has two space-separated tokens and the rest; a field line needs a
+// ':' after a non-empty name, spaces around name and value do not count.
+// The first field of a name is the one used; none: null.
+struct ReplyHead {
+    bool response = false;
+    const char* status = nullptr;
+    const char* addedDataLength = nullptr;
+    const char* returnCode = nullptr;
+};
+
+bool IsVersion(const char* b, const char* e) {
+    const std::size_t n = std::strlen(kMctpVersion);
+    return static_cast<std::size_t>(e - b) == n && std::memcmp(b, kMctpVersion, n) == 0;
+}
+
+bool NameIs(const char* b, const char* e, const char* name) {
+    const std::size_t n = std::strlen(name);
+    return static_cast<std::size_t>(e - b) == n && std::memcmp(b, name, n) == 0;
+}
+
+std::int32_t ReadReplyHead(char* text, ReplyHead* head) {
+    *head = ReplyHead{};
+    char* p = text;
+    auto nextLine = [&p](char** line) {
+        if (!*p) return false;
+        char* eol = std::strstr(p, "\r\n");
+        if (eol == p) return false;
+        *line = p;
+        if (eol) {
+            *eol = '\0';
+            p = eol + 2;
+        } else {
+            p += std::strlen(p);
+        }
+        return true;
+    };
+    char* line = nullptr;
+    if (!nextLine(&line)) return ERR_VSCP_NO_LINES;
+
+    char* b[3];
+    char* e[3];
+    char* q = line;
+    for (int i = 0; i < 2; ++i) {
+        while (*q == ' ') ++q;
+        b[i] = q;
+        while (*q && *q != ' ') ++q;
+        e[i] = q;
+    }
+    while (*q == ' ') ++q;
+    b[2] = q;
+    e[2] = q + std::strlen(q);
+    const bool request = IsVersion(b[2], e[2]);
+    if (!request && !IsVersion(b[0], e[0])) return ERR_VSCP_BAD_START_LINE;
+    head->response = !request;
+    if (head->response && e[1] > b[1]) {
+        *e[1] = '\0';
+        head->status = b[1];
+    }
+
+    while (nextLine(&line)) {
+        char* n = line;
+        while (*n == ' ') ++n;
+        char* colon = std::strchr(n, ':');
+        if (!colon) return ERR_VSCP_BAD_FIELD;
+        char* nameEnd = colon;
+        while (nameEnd > n && nameEnd[-1] == ' ') --nameEnd;
+        if (nameEnd == n) return ERR_VSCP_BAD_FIELD;
+        char* v = colon + 1;
+        while (*v == ' ') ++v;
+        char* valueEnd = v + std::strlen(v);
+        while (valueEnd > v && valueEnd[-1] == ' ') --valueEnd;
+        const char** slot = NameIs(n, nameEnd, "AddedData-Length") ? &head->addedDataLength
+                            : NameIs(n, nameEnd, "Return-Code")    ? &head->returnCode
+                                                                   : nullptr;
+        if (slot && !*slot && valueEnd > v) {
+            *valueEnd = '\0';
+            *slot = v;
+        } else if (slot && !*slot) {
+            *slot = "";  // present without a value: reads as 0, and later ones do not count
+        }
+    }
+    return 0;
 }
 
 struct FreeText {
@@ -42,9 +128,6 @@ struct FreeText {
 template <class T>
 using Owned = std::unique_ptr<T, FreeText>;
 
-struct DestroyMessage {
-    void operator()(MctpMessage* m) const { ZU_VSCP_DataProc_Msg_Destroy(m); }
-};
 struct DestroyList {
     void operator()(HdpList* l) const { ZU_VSCP_Hdp_Destroy(l); }
 };
@@ -244,15 +327,8 @@ std::int32_t MctpClientInternal::ReadReply(plat::SocketHandle s, const WaitLimit
         ZU_DIAG(r);
         return r;
     }
-    MctpMessage* created = nullptr;
-    r = ZU_VSCP_DataProc_Msg_Create(&created, 0, kMsgResponse);
-    std::unique_ptr<MctpMessage, DestroyMessage> msg(created);
-    if (r == 0) {
-        r = ZU_VSCP_DataProc_Msg_Parse(head.get(), body.get(), static_cast<std::uint32_t>(bodyLength), &sender,
-                                       kMctpVersion, msg.get());
-        if (r == 0) body.release();  // the message holds it now
-    }
-    head.reset();
+    ReplyHead parts;
+    r = ReadReplyHead(head.get(), &parts);
     if (r != 0) {
         ZU_DIAG(r);
         return r;
@@ -260,11 +336,8 @@ std::int32_t MctpClientInternal::ReadReply(plat::SocketHandle s, const WaitLimit
 
     // A status line needs a status number: without one (or with 0, which
     // would read as success) the reply is malformed.
-    std::int32_t kind = 0;
-    const char* statusText = nullptr;
     std::uint32_t status = 0;
-    ZU_VSCP_DataProc_Msg_GetStartLine(msg.get(), &kind, &statusText);
-    if (kind != kMsgResponse || !ReplyNumber(statusText, &status) || status == 0) {
+    if (!parts.response || !ReplyNumber(parts.status, &status) || status == 0) {
         ZU_DIAG(ERR_VSCP_BAD_START_LINE);
         return ERR_VSCP_BAD_START_LINE;
     }
@@ -276,18 +349,20 @@ std::int32_t MctpClientInternal::ReadReply(plat::SocketHandle s, const WaitLimit
     }
     if (status != kStatusOk) return static_cast<std::int32_t>(status);
 
-    reply->addedDataLength = HeaderNumber(msg.get(), "AddedData-Length");
-    reply->returnCode = static_cast<std::int32_t>(HeaderNumber(msg.get(), "Return-Code"));
+    reply->addedDataLength = HeaderNumber(parts.addedDataLength);
+    reply->returnCode = static_cast<std::int32_t>(HeaderNumber(parts.returnCode));
+    const unsigned char* bodyData = body.get();
+    const auto bodySize = bodyData ? static_cast<std::uint32_t>(bodyLength) : 0u;
 
     // The announced count is checked before any segment is copied.
     std::int32_t n = 0;
-    r = ZU_VSCP_Hdp_CountSegments(msg->body, msg->bodyLength, &n);
+    r = ZU_VSCP_Hdp_CountSegments(bodyData, bodySize, &n);
     if (r != 0) return r;
     if (n <= 0) return 0;
     if (n != reply->resultCount || (reply->resultCount != 0 && !reply->results)) return ERR_MCTP_MISMATCH;
 
     HdpList* parsed = nullptr;
-    r = ZU_VSCP_Hdp_ParserPacket(msg->body, msg->bodyLength, &parsed);
+    r = ZU_VSCP_Hdp_ParserPacket(bodyData, bodySize, &parsed);
     std::unique_ptr<HdpList, DestroyList> list(parsed);
     if (r != 0) return r;
     for (std::int32_t i = 1; i <= n; ++i) {
