@@ -66,7 +66,7 @@ class Sim:
         self.proc = subprocess.Popen(
             EMULATOR + [SIM, "--address", "127.0.0.1", "--port", "0", "--config-port", str(self.config_port),
                         "--user", "admin", *extra],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, cwd=WORKDIR)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env, cwd=WORKDIR)
         self.port = None
         deadline = time.monotonic() + 60
         while self.port is None or not self.config_up:
@@ -87,11 +87,12 @@ class Sim:
         return ["--host", HOST, "--port", str(self.config_port), "--user", "admin"]
 
     def stop(self):
-        self.proc.stdin.close()
+        # It runs until interrupted (under Wine the signal becomes a Ctrl-C).
+        self.proc.send_signal(signal.SIGINT)
         try:
-            self.proc.wait(timeout=10)
+            self.proc.wait(timeout=30)
         except subprocess.TimeoutExpired:
-            self.proc.terminate()
+            self.proc.kill()
             self.proc.wait()
 
 
