@@ -7,11 +7,13 @@
 
 #include "platform/clock.h"
 #include "platform/interrupt.h"
+#include "sim/capture_recorder.h"
 #include "sim/config_store.h"
 #include "sim/loopback.h"
 #include "sim/mctp_server.h"
 #include "sim/recorder_sim.h"
 #include "sim/recording_service.h"
+#include "sim/replay_run.h"
 #include "sim/request_log.h"
 #include "sim/sim_settings.h"
 
@@ -22,7 +24,8 @@ int Usage(std::FILE* to, int status) {
         "usage: zudvr-sim [--settings FILE] [--address A] [--port P] [--type T] [--subtype S]\n"
         "                 [--user NAME[:ANSWER]]... [--rate BYTES_PER_SECOND]\n"
         "                 [--drop-after BYTES] [--channel-file N:FILE]... [--config-port P]\n"
-        "                 [--store FOLDER] [--log FILE] [--seconds N]\n"
+        "                 [--store FOLDER] [--log FILE] [--record DIR] [--seconds N]\n"
+        "       zudvr-sim --replay FILE [--address A] [--replay-ignore FIELDS] [--seconds N]\n"
         "Runs a recorder simulator: the media protocol on --port, remote\n"
         "configuration on --config-port (8000; 0 for none) of the same address.\n"
         "Every day holds recorded files to search, download and replay.\n"
@@ -33,8 +36,13 @@ int Usage(std::FILE* to, int status) {
         "options after it override it.  --channel-file serves FILE on channel N\n"
         "over and over instead of the test pattern.  --store keeps the remote\n"
         "configuration in FOLDER across restarts.  --log appends every request\n"
-        "received as a JSON line to FILE (- for standard output).  It runs until\n"
-        "Ctrl-C or SIGTERM, or for --seconds.\n");
+        "received as a JSON line to FILE (- for standard output).  --record keeps\n"
+        "every connection of the run in one pcap file in DIR.  It runs until\n"
+        "Ctrl-C or SIGTERM, or for --seconds.\n"
+        "--replay plays the recorder's side of a captured session back and checks\n"
+        "the client's bytes against it, leaving out FIELDS (default seq,CSeq,time;\n"
+        "none for byte-exact); it ends when every connection was replayed or at the\n"
+        "first difference (exit code 1).\n");
     return status;
 }
 
@@ -50,7 +58,8 @@ bool Number(const char* v, long long min, long long max, long* out) {
 int main(int argc, char** argv) {
     sim::SimSettings s;
     long seconds = -1;
-    std::string error;
+    std::string error, recordDir;
+    sim::ReplayOptions replay;
     std::vector<std::pair<std::string, std::int32_t>> cliUsers;  // name, answer
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -104,6 +113,12 @@ int main(int argc, char** argv) {
             s.store = v;
         } else if (a == "--log") {
             s.log = v;
+        } else if (a == "--record") {
+            recordDir = v;
+        } else if (a == "--replay") {
+            replay.file = v;
+        } else if (a == "--replay-ignore") {
+            replay.ignore = v;
         } else if (a == "--seconds") {
             ok = Number(v, 0, 86400L * 365, &seconds);
         } else {
@@ -116,6 +131,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!replay.file.empty()) {
+        replay.address = s.address;
+        replay.seconds = seconds;
+        return sim::RunReplay(replay);
+    }
     sim::RecorderSim recorder;
     sim::RecordingService recordings;  // recorded files on every day
     if (s.recordings) recordings.Attach(recorder);
@@ -154,6 +174,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::shared_ptr<sim::CaptureRecorder> capture;
+    if (!recordDir.empty()) {
+        if (!(capture = sim::CaptureRecorder::Create(recordDir))) {
+            std::fprintf(stderr, "zudvr-sim: cannot create a capture file in %s\n", recordDir.c_str());
+            return 1;
+        }
+        recorder.SetTap(capture);
+        config.SetTap(capture);
+        std::printf("zudvr-sim: recording to %s\n", capture->Path().c_str());
+    }
     std::string address = s.address;
     if (address.empty()) address = sim::PickLoopbackAddress(static_cast<std::uint16_t>(s.configPort));
     if (!recorder.Start(address, static_cast<std::uint16_t>(s.port))) {

@@ -122,6 +122,8 @@ public:
 
     void SetHandler(Handler handler);
     void Enqueue(MctpReply reply);
+    // Connections accepted from now on report their bytes to the tap.
+    void SetTap(std::shared_ptr<ConnectionTap> tap) { server_.SetTap(std::move(tap)); }
 
     const std::string& Address() const { return server_.Address(); }
     std::uint32_t AddressNbo() const;

@@ -73,6 +73,8 @@ public:
     const std::string& Address() const { return server_.Address(); }
     std::uint16_t Port() const { return server_.Port(); }
     bool Stopping() const { return stopping_.load(); }
+    // Connections accepted from now on report their bytes to the tap.
+    void SetTap(std::shared_ptr<ConnectionTap> tap) { server_.SetTap(std::move(tap)); }
 
     // Settings; change them before the requests they should affect.
     void SetIdentity(std::uint8_t typeByte, std::uint8_t subTypeByte);

@@ -26,6 +26,10 @@ long Connection::ReadSome(void* buffer, std::size_t n, long waitMs) {
     if (w == 0) return 0;
     if (w < 0) return -1;
     long r = plat::Recv(s, buffer, n);
+    if (trace_) {
+        if (r > 0) trace_->FromClient(static_cast<const unsigned char*>(buffer), static_cast<std::size_t>(r));
+        if (r == 0) trace_->ClientClosed();
+    }
     return r <= 0 ? -1 : r;
 }
 
@@ -41,6 +45,7 @@ bool Connection::WriteAll(const void* data, std::size_t n) {
         constexpr std::size_t kPiece = 64 * 1024;
         long r = plat::Send(s, p + sent, n - sent < kPiece ? n - sent : kPiece);
         if (r <= 0) return false;
+        if (trace_) trace_->ToClient(p + sent, static_cast<std::size_t>(r));
         sent += static_cast<std::size_t>(r);
     }
     return true;
@@ -50,6 +55,7 @@ void Connection::Close() {
     std::lock_guard<std::mutex> g(closeLock_);
     plat::SocketHandle s = socket_.exchange(plat::kInvalidSocket);
     if (s == plat::kInvalidSocket) return;
+    if (trace_) trace_->ServerClosed();
     plat::ShutdownBoth(s);
     plat::CloseSocket(s);
 }
@@ -100,7 +106,8 @@ void TcpServer::AcceptLoop() {
     while (!stopping_.load()) {
         int w = plat::WaitReadyMs(listener_, 100, plat::WaitMode::Read);
         if (w <= 0) continue;
-        plat::SocketHandle s = plat::Accept(listener_, nullptr);
+        plat::SockAddrV4 from{};
+        plat::SocketHandle s = plat::Accept(listener_, &from);
         if (s == plat::kInvalidSocket) continue;
         if (stopping_.load()) {
             plat::CloseSocket(s);
@@ -111,6 +118,8 @@ void TcpServer::AcceptLoop() {
         session->server = this;
         session->connection = std::make_unique<Connection>(s);
         std::lock_guard<std::mutex> g(sessionsLock_);
+        plat::SockAddrV4 local{};
+        if (tap_ && plat::LocalAddr(s, &local)) session->connection->SetTrace(tap_->Accepted(from, local));
         // Ended sessions go here, so that a long run's threads and memory do
         // not pile up until Stop.
         for (auto it = sessions_.begin(); it != sessions_.end();) {
@@ -123,6 +132,11 @@ void TcpServer::AcceptLoop() {
         }
         if (session->thread.Start(&TcpServer::SessionEntry, session.get())) sessions_.push_back(std::move(session));
     }
+}
+
+void TcpServer::SetTap(std::shared_ptr<ConnectionTap> tap) {
+    std::lock_guard<std::mutex> g(sessionsLock_);
+    tap_ = std::move(tap);
 }
 
 void TcpServer::Stop() {

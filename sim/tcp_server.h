@@ -11,6 +11,7 @@
 
 #include "platform/net.h"
 #include "platform/thread.h"
+#include "sim/connection_trace.h"
 
 namespace sim {
 
@@ -35,9 +36,12 @@ public:
     void Interrupt();
     bool Closed() const { return socket_.load() == plat::kInvalidSocket; }
     plat::SocketHandle Socket() const { return socket_.load(); }
+    // Set before the handler runs; sees every byte read and written.
+    void SetTrace(std::shared_ptr<ConnectionTrace> trace) { trace_ = std::move(trace); }
 
 private:
     std::atomic<plat::SocketHandle> socket_;
+    std::shared_ptr<ConnectionTrace> trace_;
     std::mutex closeLock_;
 };
 
@@ -61,6 +65,9 @@ public:
     // Connections whose handler has returned (a handler that holds a
     // connection until the peer closes it returns when the peer has).
     int Finished() const { return finished_.load(); }
+    // Connections accepted from now on report to the tap (null: none).  The
+    // tap must outlive the server's connections.
+    void SetTap(std::shared_ptr<ConnectionTap> tap);
 
 private:
     struct Session {
@@ -82,6 +89,7 @@ private:
     plat::Thread acceptThread_;
     std::mutex sessionsLock_;
     std::vector<std::unique_ptr<Session>> sessions_;
+    std::shared_ptr<ConnectionTap> tap_;  // under sessionsLock_
 };
 
 }  // namespace sim
