@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/config_store.h"
+#include "sim/lan_responder.h"
 #include "sim/mctp_server.h"
 #include "sim/recorder_sim.h"
 #include "sim/recording_service.h"
@@ -26,12 +27,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     store.Attach(config);
+    // A recorder on the group of this (private) network, for the discovery.
+    sim::LanResponder lan;
+    if (name == "lan_discovery" && !lan.Start()) {
+        std::fprintf(stderr, "run_example: cannot start the LAN responder\n");
+        return 1;
+    }
     const std::string host = recorder.Address(), port = std::to_string(recorder.Port());
     std::string command;
     if (name == "live_to_file") {
         command = program + " " + host + " " + port + " admin example-password 2 2 example_live.bin";
     } else if (name == "search_download") {
         command = program + " " + host + " " + port + " admin example-password example_download.bin";
+    } else if (name == "lan_discovery") {
+        command = program + " 2";
     } else if (name == "config_edit") {
         command = program + " " + host;
     } else {

@@ -45,8 +45,9 @@ bool Unhex(const std::string& text, Bytes* out) {
 bool ConfigStore::PersistTo(const std::string& folder) {
     std::lock_guard<std::mutex> g(lock_);
     const std::string file = folder + "/config-store.txt";
-    std::ifstream existing(file);
-    if (existing && !Load(file)) return false;
+    // Closed again before the store is rewritten: Windows renames no open file.
+    const bool exists = static_cast<bool>(std::ifstream(file));
+    if (exists && !Load(file)) return false;
     persistFile_ = file;
     return Save();
 }

@@ -201,7 +201,7 @@ bool SessionReplayer::ReadFirst(Connection& c, bool mctp, std::vector<unsigned c
 
 SessionReplayer::Prepared* SessionReplayer::Claim(std::uint16_t port, const std::vector<unsigned char>& first,
                                                   bool mctp) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::unique_lock<std::mutex> g(lock_);
     Prepared* nearest = nullptr;
     std::size_t nearestOffset = 0;
     for (Prepared& p : captured_) {
@@ -213,7 +213,7 @@ SessionReplayer::Prepared* SessionReplayer::Claim(std::uint16_t port, const std:
         }
         if (!nearest || offset > nearestOffset) nearest = &p, nearestOffset = offset;
     }
-    lock_.unlock();
+    g.unlock();  // Differ takes the lock itself
     if (nearest) {
         const std::string field = mctp ? "first message" : nearest->layout.FieldAt(nearestOffset);
         Differ(*nearest, nearestOffset, field + "; no captured connection to this port starts so",
@@ -222,7 +222,6 @@ SessionReplayer::Prepared* SessionReplayer::Claim(std::uint16_t port, const std:
         Differ("the library opened a connection to port " + std::to_string(port) +
                " that the capture does not have (every captured one is used)");
     }
-    lock_.lock();
     return nullptr;
 }
 
@@ -239,13 +238,12 @@ void SessionReplayer::Serve(Connection& c, std::uint16_t port) {
     std::vector<unsigned char> first;
     if (!ReadFirst(c, mctp, &first) && first.empty()) {
         // A connection the library closed without a byte: one captured so.
-        std::lock_guard<std::mutex> g(lock_);
+        std::unique_lock<std::mutex> g(lock_);
         for (Prepared& p : captured_)
             if (!p.claimed && p.cap.serverPort == port && p.client.empty()) {
                 p.claimed = true;
-                lock_.unlock();
+                g.unlock();
                 Done();
-                lock_.lock();
                 return;
             }
     }
