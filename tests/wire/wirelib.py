@@ -145,3 +145,24 @@ def record_session(folder):
     lines = run.stdout.splitlines()
     pcap = [l.split(" ", 1)[1] for l in lines if l.startswith("capture ")][0]
     return pcap, lines
+
+
+def tcpdump_session(folder):
+    """The session as the kernel saw it: tcpdump on lo while it runs.  Only
+    inside the test's own network namespace (scripts/in-netns.sh)."""
+    import shutil
+    import pytest
+    tcpdump = shutil.which("tcpdump")
+    if not tcpdump or os.environ.get("ZU_IN_NETNS") != "1":
+        pytest.skip("needs tcpdump inside the test's network namespace")
+    pcap = os.path.join(folder, "lo.pcap")
+    dump = subprocess.Popen([tcpdump, "--immediate-mode", "-Z", "root", "-U", "-s", "0", "-i", "lo", "-w", pcap,
+                             "tcp"], stderr=subprocess.PIPE, text=True)
+    try:
+        line = dump.stderr.readline()
+        assert "listening on lo" in line, line
+        _, lines = record_session(folder)
+    finally:
+        dump.terminate()
+        dump.wait(timeout=30)
+    return pcap, lines
