@@ -253,7 +253,10 @@ std::int32_t MctpClientInternal::ReadReply(plat::SocketHandle s, const WaitLimit
     r = ZU_VSCP_DataProc_Msg_Create(&created, 0, kMsgResponse);
     std::unique_ptr<MctpMessage, DestroyMessage> msg(created);
     if (r == 0) {
-        r = ZU_VSCP_DataProc_Msg_Parse(head.get(), body.get(), static_cast<std::uint32_t>(bodyLength), &sender,
+        static_assert(sizeof(PeerAddress) == sizeof(plat::SockAddrV4), "the codec's peer is the socket address");
+        PeerAddress peer;
+        std::memcpy(&peer, &sender, sizeof peer);
+        r = ZU_VSCP_DataProc_Msg_Parse(head.get(), body.get(), static_cast<std::uint32_t>(bodyLength), &peer,
                                        kMctpVersion, msg.get());
         if (r == 0) body.release();  // the message holds it now
     }
