@@ -80,7 +80,7 @@ const char kReplyHeader[] =
 void MessageParse(benchmark::State& state) {
     for (auto _ : state) {
         MctpMessage* msg = nullptr;
-        ZU_VSCP_DataProc_Msg_Create(&msg, plat::kInvalidSocket, kMsgResponse);
+        ZU_VSCP_DataProc_Msg_Create(&msg, -1, kMsgResponse);
         ZU_VSCP_DataProc_Msg_ParseBytes(kReplyHeader, sizeof kReplyHeader - 1, "MCTP/1.0", msg);
         benchmark::DoNotOptimize(msg);
         ZU_VSCP_DataProc_Msg_Destroy(msg);
@@ -90,7 +90,7 @@ void MessageParse(benchmark::State& state) {
 void MessageBuild(benchmark::State& state) {
     for (auto _ : state) {
         MctpMessage* msg = nullptr;
-        ZU_VSCP_DataProc_Msg_Create(&msg, plat::kInvalidSocket, kMsgRequest);
+        ZU_VSCP_DataProc_Msg_Create(&msg, -1, kMsgRequest);
         ZU_VSCP_DataProc_Msg_SetMethod(msg, "REMOTE");
         ZU_VSCP_DataProc_Msg_SetTarget(msg, "ZU_SRDK_MEDIA_GetAudioAttr");
         ZU_VSCP_DataProc_Msg_SetVersion(msg, "MCTP/1.0");

@@ -9,8 +9,9 @@ done
 # The SDK's own checks: pkg-config for the installed tree, pytest for the
 # Python package, Mono for the C# declarations, Google Benchmark, help2man
 # for the manual pages, ffmpeg for a real H.264 stream through the simulator,
-# Doxygen for the HTML reference, tshark for the Wireshark dissector's tests.
-for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev help2man ffmpeg doxygen tshark; do
+# Doxygen for the HTML reference, tshark and tcpdump for the Wireshark
+# dissector's tests.
+for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev help2man ffmpeg doxygen tshark tcpdump; do
   have "$p" || need+=("$p")
 done
 if [ "${ZU_WITH_WIN32:-1}" = 1 ]; then

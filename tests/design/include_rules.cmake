@@ -66,6 +66,9 @@ zu_rule("only the export layer includes the export layer" FILES "^sdk/(media|srd
 zu_rule("the library includes neither the simulator, the tools nor the tests"
         FILES "^(sdk|include)/" FORBID "^\"(sim|tools|tests|examples)/")
 
+zu_rule("the codec does no I/O and includes nothing from platform/"
+        FILES "^dvr/modules/vscp/dataproc/" FORBID "^\"platform/")
+
 # The simulator is an oracle: it shares nothing with the library but the
 # public header.
 zu_rule("sim/ includes nothing of the library but the public header" FILES "^sim/" FORBID "^\"(sdk|dvr)/")

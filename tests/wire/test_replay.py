@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from wirelib import SESSION, TSHARK, ZUDVR_SIM, read_pcap, record_session
+from wirelib import SESSION, TSHARK, ZUDVR_SIM, fields, record_session, tcpdump_session
 
 addresses = iter(range(60, 250))
 
@@ -97,3 +97,15 @@ def test_pcapng_of_the_session_replays(recorded, tmp_path):
         assert f.read(4) == b"\x0a\x0d\x0d\x0a"
     report, _ = replay(ng, port)
     assert "replay passed: 12 of 12" in report, report
+
+
+def test_kernel_capture_decodes_and_replays(tmp_path):
+    """tcpdump's view of the session (segments as the kernel cut them, TCP
+    options, its own file writer) reads as well as the simulator's own."""
+    pcap, lines = tcpdump_session(str(tmp_path))
+    port = [l.split()[2] for l in lines if l.startswith("recorder ")][0]
+    assert fields(pcap, "zudvr.ident.confirm", "zudvr.ident.type") == [["150"]]
+    assert fields(pcap, "zumctp.request_line", "zumctp.function") == [["ZU_SRDK_MEDIA_GetAudioAttr"]]
+    report, client = replay(pcap, port)
+    assert "replay passed: 12 of 12" in report, report
+    assert "FAILED" not in client, client

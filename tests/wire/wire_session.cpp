@@ -2,8 +2,9 @@
 // live start with stream sound, a remote call whose reply spans several
 // segments, a search, a download, record data by time and a voice talk.
 //
-//   wire_session record DIR           runs the session against in-process
-//                                     simulators that record it into DIR
+//   wire_session record DIR [ADDRESS] runs the session against in-process
+//                                     simulators (at ADDRESS, or a fresh
+//                                     loopback address) that record it into DIR
 //   wire_session client ADDRESS PORT [--channel N]
 //                                     runs it against a recorder there (a
 //                                     replay); --channel changes the live start
@@ -133,7 +134,7 @@ void RunSession(const std::string& address, int port, int channel) {
     ZU_DVR_NET_Close_Device(device);
 }
 
-int Record(const std::string& folder) {
+int Record(const std::string& folder, std::string address) {
     auto capture = sim::CaptureRecorder::Create(folder);
     if (!capture) return std::fprintf(stderr, "cannot create a capture in %s\n", folder.c_str()), 1;
     sim::RecorderSim recorder;
@@ -152,7 +153,7 @@ int Record(const std::string& folder) {
     sim::MctpServer config;
     config.SetTap(capture);
     sim::ConfigStore store;
-    const std::string address = sim::PickLoopbackAddress(8000);
+    if (address.empty()) address = sim::PickLoopbackAddress(8000);
     if (!recorder.Start(address) || !config.Start(recorder.Address(), 8000)) return std::fprintf(stderr, "no listen\n"), 1;
     store.Attach(config);
     // The remote call's reply arrives in three pieces, so that it spans segments.
@@ -171,13 +172,13 @@ int Record(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "record") == 0) return Record(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "record") == 0) return Record(argv[2], argc >= 4 ? argv[3] : "");
     if (argc >= 4 && std::strcmp(argv[1], "client") == 0) {
         int channel = 3;
         if (argc >= 6 && std::strcmp(argv[4], "--channel") == 0) channel = std::atoi(argv[5]);
         RunSession(argv[2], std::atoi(argv[3]), channel);
         return failures == 0 ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: wire_session record DIR | client ADDRESS PORT [--channel N]\n");
+    std::fprintf(stderr, "usage: wire_session record DIR [ADDRESS] | client ADDRESS PORT [--channel N]\n");
     return 2;
 }

@@ -138,10 +138,34 @@ def ip(text):
     return bytes(int(x) for x in text.split("."))
 
 
-def record_session(folder):
+def record_session(folder, address=None):
     """Runs the session against recording simulators; (pcap, printed lines)."""
-    run = subprocess.run([SESSION, "record", folder], capture_output=True, text=True, timeout=120)
+    run = subprocess.run([SESSION, "record", folder] + ([address] if address else []), capture_output=True,
+                         text=True, timeout=120)
     assert run.returncode == 0, run.stdout + run.stderr
     lines = run.stdout.splitlines()
     pcap = [l.split(" ", 1)[1] for l in lines if l.startswith("capture ")][0]
+    return pcap, lines
+
+
+def tcpdump_session(folder):
+    """The session as the kernel saw it: tcpdump on lo while it runs.  Only
+    inside the test's own network namespace (scripts/in-netns.sh)."""
+    import shutil
+    import pytest
+    tcpdump = shutil.which("tcpdump")
+    if not tcpdump or os.environ.get("ZU_IN_NETNS") != "1":
+        pytest.skip("needs tcpdump inside the test's network namespace")
+    pcap = os.path.join(folder, "lo.pcap")
+    # An address of its own keeps the other tests' traffic on lo out.
+    address = "127.0.%d.%d" % (random.randrange(17, 250), random.randrange(2, 250))
+    dump = subprocess.Popen([tcpdump, "--immediate-mode", "-Z", "root", "-U", "-s", "0", "-i", "lo", "-w", pcap,
+                             "tcp and host " + address], stderr=subprocess.PIPE, text=True)
+    try:
+        line = dump.stderr.readline()
+        assert "listening on lo" in line, line
+        _, lines = record_session(folder, address)
+    finally:
+        dump.terminate()
+        dump.wait(timeout=30)
     return pcap, lines

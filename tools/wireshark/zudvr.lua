@@ -945,7 +945,7 @@ local L = {
     probe = ProtoField.string("zulan.probe", "Probe"),
     word = ProtoField.uint32("zulan.word", "First word", base.HEX),
     marker = ProtoField.uint32("zulan.marker", "Marker", base.HEX),
-    address = ProtoField.string("zulan.address", "Address text"),
+    address = ProtoField.string("zulan.address", "Address text (the library writes the sender's over it)"),
     data = ProtoField.bytes("zulan.data", "Recorder data"),
 }
 zulan.fields = { L.kind, L.probe, L.word, L.marker, L.address, L.data }

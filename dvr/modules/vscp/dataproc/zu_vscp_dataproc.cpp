@@ -54,7 +54,7 @@ struct TextWriter {
 
 }  // namespace
 
-std::int32_t ZU_VSCP_DataProc_Msg_Create(MctpMessage** out, plat::SocketHandle connection, std::int32_t kind) {
+std::int32_t ZU_VSCP_DataProc_Msg_Create(MctpMessage** out, ConnectionHandle connection, std::int32_t kind) {
     if (!out) return ERR_VSCP_NULL_ARG;
     *out = nullptr;
     auto* msg = static_cast<MctpMessage*>(std::calloc(1, sizeof(MctpMessage)));
@@ -209,7 +209,7 @@ std::int32_t ZU_VSCP_DataProc_Msg_ToText(MctpMessage* msg, char** text, unsigned
 }
 
 std::int32_t ZU_VSCP_DataProc_Msg_Parse(const char* headerText, unsigned char* body, std::uint32_t bodyLength,
-                                        const plat::SockAddrV4* peer, const char* version, MctpMessage* msg) {
+                                        const PeerAddress* peer, const char* version, MctpMessage* msg) {
     if (!headerText || !version || !msg) return ERR_VSCP_NULL_ARG;
     ZU_VSCP_DataProc_Msg_Clear(msg);
     if (peer) msg->peer = *peer;

@@ -4,9 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/net.h"
-
 namespace zu::vscp {
+
+// The codec only carries the connection and the peer as the transport gives
+// them: a socket handle's value and the 16 bytes of an IPv4 socket address
+// (the platform's SockAddrV4 layout).
+using ConnectionHandle = std::intptr_t;
+struct PeerAddress {
+    std::uint16_t family;
+    std::uint16_t portNbo;
+    std::uint32_t addrNbo;
+    std::uint8_t zero[8];
+};
 
 constexpr std::size_t kMessageTextRoom = 2048;  // serialised header text, its final zero byte included
 constexpr std::int32_t kMsgRequest = 0;
@@ -19,8 +28,8 @@ struct HeadField {
 };
 
 struct MctpMessage {
-    plat::SocketHandle connection;
-    plat::SockAddrV4 peer;
+    ConnectionHandle connection;
+    PeerAddress peer;
     char* version;
     char* target;  // request: the target; response: the reason phrase
     std::int32_t kind;
@@ -32,7 +41,7 @@ struct MctpMessage {
     char* text;  // copy of the last text made by ZU_VSCP_DataProc_Msg_ToText
 };
 
-std::int32_t ZU_VSCP_DataProc_Msg_Create(MctpMessage** out, plat::SocketHandle connection, std::int32_t kind);
+std::int32_t ZU_VSCP_DataProc_Msg_Create(MctpMessage** out, ConnectionHandle connection, std::int32_t kind);
 std::int32_t ZU_VSCP_DataProc_Msg_Clear(MctpMessage* msg);
 std::int32_t ZU_VSCP_DataProc_Msg_Destroy(MctpMessage* msg);
 std::int32_t ZU_VSCP_DataProc_Msg_SetMethod(MctpMessage* msg, const char* text);
@@ -50,7 +59,7 @@ std::int32_t ZU_VSCP_DataProc_Msg_ToText(MctpMessage* msg, char** text, unsigned
 // Fills msg from NUL-terminated header text; on success the message takes
 // over body (a std::malloc buffer) as it is.  On failure body stays the caller's.
 std::int32_t ZU_VSCP_DataProc_Msg_Parse(const char* headerText, unsigned char* body, std::uint32_t bodyLength,
-                                        const plat::SockAddrV4* peer, const char* version, MctpMessage* msg);
+                                        const PeerAddress* peer, const char* version, MctpMessage* msg);
 // The same on header bytes that need not end in a zero byte (fuzzing, tests);
 // the body is not taken over.
 std::int32_t ZU_VSCP_DataProc_Msg_ParseBytes(const void* header, std::size_t headerLength, const char* version,
