@@ -8,6 +8,14 @@ namespace zudvr {
 
 namespace {
 constexpr std::uint32_t kLanMessage = 0x8000 + 0x4C;  // in the application's range
+
+// Windows handed to the library, kept reachable for the rest of the process
+// (so leak checkers see them as held, not lost).
+std::vector<plat::AppWindow*>& KeptWindows() {
+    static auto* kept = new std::vector<plat::AppWindow*>();
+    return *kept;
+}
+std::mutex g_keptLock;
 }  // namespace
 
 struct LanInbox::State {
@@ -40,6 +48,8 @@ LanInbox::LanInbox(std::function<void(const LanDatagram&)> onEach) : state_(std:
         state->received.push_back(d);
         if (state->onEach) state->onEach(d);
     });
+    std::lock_guard<std::mutex> g(g_keptLock);
+    KeptWindows().push_back(state_->window);
 }
 
 LanInbox::~LanInbox() { Close(); }
