@@ -16,20 +16,17 @@ ReceiverThread::~ReceiverThread() { Stop(); }
 
 bool ReceiverThread::Start() {
     if (held_.load()) return false;
-    plat::Event ready(false, false);
-    if (!ready.Valid() || !stopEvent_.Valid()) return false;
-    ready_ = &ready;
+    if (!stopEvent_.Valid()) return false;
     quit_.store(false);
     stopEvent_.Reset();
     // Marked before the thread exists: a stop from its first callback must see it.
     held_.store(true);
+    // Not waited for: a stop that comes before the routine runs still finds
+    // quit_ set, and the join waits for the routine either way.
     if (!thread_.Start(&ReceiverThread::Entry, this)) {
         held_.store(false);
-        ready_ = nullptr;
         return false;
     }
-    ready.Wait(plat::kInfinite);
-    ready_ = nullptr;
     return true;
 }
 
@@ -37,7 +34,6 @@ unsigned ReceiverThread::Entry(void* self) {
     auto* t = static_cast<ReceiverThread*>(self);
     t_receiver = t;
     t_owner = t->owner_;
-    t->ready_->Set();  // the starter may return (and drop the event) from here on
     while (!t->StopAsked() && t->body_.Turn(*t)) {
     }
     // A stop asked for during the last turn ends the run; nothing was lost.

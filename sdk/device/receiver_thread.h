@@ -94,7 +94,7 @@ public:
     ReceiverThread(const ReceiverThread&) = delete;
     ReceiverThread& operator=(const ReceiverThread&) = delete;
 
-    // Starts the thread and returns once it runs.  False while a handle is
+    // Starts the thread (without waiting for it to run).  False while a handle is
     // still held (running, or ended and not yet stopped), or when no thread
     // or event could be had.
     bool Start();
@@ -128,7 +128,6 @@ private:
     std::atomic<bool> held_{false};  // from Start until the joining Stop
     std::atomic<bool> quit_{false};
     plat::Event stopEvent_{true, false};
-    plat::Event* ready_ = nullptr;
 };
 
 }  // namespace zu
