@@ -4,20 +4,10 @@
 #include <new>
 
 #include "ZuDvrNet.h"
+#include "sdk/common/text_field.h"
 #include "sdk/device/scoped_lock.h"
 
 namespace zu {
-
-namespace {
-
-void CopyText(char (&field)[128], const char* text) {
-    if (!text) return;
-    std::size_t n = 0;
-    while (n < sizeof field - 1 && text[n] != '\0') ++n;
-    std::memcpy(field, text, n);
-}
-
-}  // namespace
 
 RemoteSide::RemoteSide() noexcept {
     // The client signals a failed construction with an exception; here it
@@ -93,7 +83,7 @@ CallOutcome RemoteSide::Invoke(const char* name, const vscp::ArgSegment* args, s
     reply.returnCode = 0;
     reply.statusRead = 0;
     std::memset(request.funcName, 0, sizeof request.funcName);
-    CopyText(request.funcName, name);
+    CopyTextField(request.funcName, name);
     for (std::size_t i = 0; i < argCount; ++i) call_.args[i] = args[i];
     for (std::size_t i = 0; i < resultCount; ++i) call_.results[i] = results[i];
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/net.h"
+#include "sdk/common/text_field.h"
 #include "sdk/device/device_base.h"
 
 namespace zu::srdk {
@@ -10,13 +11,6 @@ namespace zu::srdk {
 namespace {
 
 constexpr std::uint32_t kInvalidAddress = 0xFFFFFFFFu;
-
-void CopyText(char (&field)[128], const char* text) {
-    if (!text) return;
-    std::size_t n = 0;
-    while (n < sizeof field - 1 && text[n] != '\0') ++n;
-    std::memcpy(field, text, n);
-}
 
 }  // namespace
 
@@ -30,8 +24,8 @@ vscp::MctpClientConfig BuildClientConfig(const char* address, std::int32_t port,
     config.addressNbo = addr;
     config.port = static_cast<std::uint16_t>(port);
     config.socket = -1;
-    CopyText(config.user, user);
-    CopyText(config.password, password);
+    CopyTextField(config.user, user);
+    CopyTextField(config.password, password);
     config.option1 = 0;
     config.keepConnection = 0;
     config.option2 = 0;
