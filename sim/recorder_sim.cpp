@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "sim/command_specs.h"
+#include "sim/command_layout.h"
 #include "sim/loopback.h"
 
 namespace sim {
@@ -231,10 +231,10 @@ void RecorderSim::Serve(Connection& c) {
         Request r;
         if (stopping_.load() || !c.ReadExact(r.raw.data(), kHeaderSize, kRequestWaitMs)) return;
         r.command = r.BE32(4) & 0xFF;
-        const CommandSpec* spec = FindCommandSpec(r.command);
-        r.raw.resize(spec ? spec->blockSize : kRequestBlockSize);
+        const CommandLayout* layout = FindCommandLayout(r.command);
+        r.raw.resize(layout ? layout->blockSize : kRequestBlockSize);
         if (!c.ReadExact(r.raw.data() + kHeaderSize, r.raw.size() - kHeaderSize, kRequestWaitMs)) return;
-        const std::string fault = spec ? CheckRequest(*spec, r.raw.data()) : std::string();
+        const std::string fault = layout ? CheckRequest(*layout, r.raw.data()) : std::string();
         CommandHandler handler;
         std::function<void(const Request&)> observer;
         {

@@ -6,7 +6,7 @@
 // Further commands are added with SetHandler: every request block is read
 // and recorded first, then handed to the handler registered for its command
 // code.  A connection without a handler for its command is closed, and so is
-// one whose request breaks its command's layout (command_specs.h): no answer,
+// one whose request breaks its command's layout (command_layout.h): no answer,
 // and the reason is kept in Malformed().
 #pragma once
 #include <array>

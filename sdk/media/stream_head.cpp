@@ -33,26 +33,27 @@ bool ReadTaskHead(plat::SocketHandle s, std::uint32_t* totalLength, const plat::
     return true;
 }
 
+namespace {
+// A record-data read: silence is a receive failure, a close a refusal.
+std::int32_t RecordDataRead(plat::SocketHandle s, unsigned char* into, std::size_t n, const plat::Deadline& deadline) {
+    switch (RecvFull(s, into, n, deadline)) {
+    case Recv::Full:
+        return 0;
+    case Recv::TimedOut:
+        return ERR_RECEIVE;
+    case Recv::Closed:
+        break;
+    }
+    return kRefused;
+}
+}  // namespace
+
 std::int32_t ReadRecordDataHead(plat::SocketHandle s, std::uint32_t* totalLength, const plat::Deadline& deadline) {
     unsigned char head[kRespHeadSize];
-    switch (RecvFull(s, head, sizeof head, deadline)) {
-    case Recv::Full:
-        break;
-    case Recv::TimedOut:
-        return ERR_RECEIVE;
-    case Recv::Closed:
-        return kRefused;
-    }
+    if (std::int32_t r = RecordDataRead(s, head, sizeof head, deadline)) return r;
     if (ReadRespHead(head).errorcode != 0) return kRefused;
     unsigned char size[kSizeField];
-    switch (RecvFull(s, size, sizeof size, deadline)) {
-    case Recv::Full:
-        break;
-    case Recv::TimedOut:
-        return ERR_RECEIVE;
-    case Recv::Closed:
-        return kRefused;
-    }
+    if (std::int32_t r = RecordDataRead(s, size, sizeof size, deadline)) return r;
     *totalLength = GetLE32(size);
     return 0;
 }

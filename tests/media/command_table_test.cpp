@@ -10,7 +10,7 @@
 
 #include "platform/net.h"
 #include "sdk/media/wire.h"
-#include "sim/command_specs.h"
+#include "sim/command_layout.h"
 #include "sim/recorder_sim.h"
 
 using namespace zu;
@@ -89,7 +89,7 @@ TEST(CommandTable, SimulatorMatchesTheDocumentation) {
     for (std::uint32_t code = 0; code < 256; ++code) {
         SCOPED_TRACE("command " + std::to_string(code));
         const Documented* d = FindDocumented(code);
-        const sim::CommandSpec* s = sim::FindCommandSpec(code);
+        const sim::CommandLayout* s = sim::FindCommandLayout(code);
         ASSERT_EQ(d != nullptr, s != nullptr);
         if (!d) continue;
         EXPECT_EQ(d->msgLength, s->msgLength);

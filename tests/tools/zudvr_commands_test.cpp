@@ -39,10 +39,10 @@ TEST(ZudvrCommands, EveryCommandAndOptionHasHelp) {
 TEST(ZudvrCommands, EveryCommandOnTheTableRunsAndThoseThatConnectShareTheOptions) {
     zudvr::CommandLine line;
     std::set<std::string> names;
-    for (const zudvr::CommandSpec& spec : zudvr::Commands()) {
-        SCOPED_TRACE(spec.name);
-        EXPECT_TRUE(names.insert(spec.name).second);
-        const CLI::App* command = line.app.get_subcommand(spec.name);
+    for (const zudvr::CommandRow& row : zudvr::Commands()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(names.insert(row.name).second);
+        const CLI::App* command = line.app.get_subcommand(row.name);
         ASSERT_NE(command, nullptr);
         EXPECT_TRUE(line.runners.count(command) && line.runners.at(command));
     }

@@ -16,13 +16,13 @@ namespace zudvr {
 using Runner = std::function<int()>;
 using Setup = Runner (*)(CLI::App& command);
 
-struct CommandSpec {
+struct CommandRow {
     const char* name;
     Setup setup;
 };
 
 // Every command, in the order of commands.def.
-const std::vector<CommandSpec>& Commands();
+const std::vector<CommandRow>& Commands();
 
 // "zudvr X (library Y, remote configuration Z)".
 std::string VersionText();

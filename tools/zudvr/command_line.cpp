@@ -14,9 +14,9 @@ void AddVersionFlags(CLI::App& app, const std::string& version) {
 CommandLine::CommandLine() : app("zudvr: networked video recorders from the command line.", "zudvr") {
     app.set_help_flag("-h,--help", "prints this help and exits");  // the commands take it over
     app.require_subcommand(1);
-    for (const CommandSpec& spec : Commands()) {
-        CLI::App* command = app.add_subcommand(spec.name);
-        runners[command] = spec.setup(*command);
+    for (const CommandRow& row : Commands()) {
+        CLI::App* command = app.add_subcommand(row.name);
+        runners[command] = row.setup(*command);
     }
     AddVersionFlags(app, VersionText());
     // After the commands, which would take it over otherwise.

@@ -9,8 +9,8 @@ namespace zudvr {
 #include "commands.def"
 #undef ZUDVR_COMMAND
 
-const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandRow>& Commands() {
+    static const std::vector<CommandRow> table = {
 #define ZUDVR_COMMAND(name, setup) {name, &setup},
 #include "commands.def"
 #undef ZUDVR_COMMAND

@@ -11,7 +11,7 @@ namespace sim {
 
 constexpr std::size_t kHeaderSize = 20;
 
-struct CommandSpec {
+struct CommandLayout {
     std::uint32_t code;
     std::uint32_t msgLength;
     std::uint32_t bodySize;   // bytes behind the header that may be non-zero
@@ -19,10 +19,10 @@ struct CommandSpec {
 };
 
 // Null for a code the recorder does not know.
-const CommandSpec* FindCommandSpec(std::uint32_t code);
+const CommandLayout* FindCommandLayout(std::uint32_t code);
 
 // Why a request block breaks its command's layout (magic, reserved word,
 // msgLength, bytes behind the body), or an empty text when it does not.
-std::string CheckRequest(const CommandSpec& spec, const unsigned char* block);
+std::string CheckRequest(const CommandLayout& layout, const unsigned char* block);
 
 }  // namespace sim
