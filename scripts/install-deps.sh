@@ -14,6 +14,14 @@ done
 for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev help2man ffmpeg doxygen tshark tcpdump; do
   have "$p" || need+=("$p")
 done
+# The gateway: GStreamer's RTSP server and plugins, libmosquitto and a broker
+# for its tests, cpp-httplib with OpenSSL, nlohmann-json and toml++.
+for p in libgstrtspserver-1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base \
+         gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav \
+         gstreamer1.0-tools gstreamer1.0-rtsp libmosquitto-dev mosquitto mosquitto-clients nlohmann-json3-dev \
+         libtomlplusplus-dev libcpp-httplib-dev libssl-dev; do
+  have "$p" || need+=("$p")
+done
 if [ "${ZU_WITH_WIN32:-1}" = 1 ]; then
   for p in g++-mingw-w64-i686 wine wine32:i386; do
     have "$p" || need+=("$p")
