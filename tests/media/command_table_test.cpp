@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/net.h"
-#include "sdk/media/wire.h"
+#include "sdk/media/wire/wire.h"
 #include "sim/command_layout.h"
 #include "sim/recorder_sim.h"
 
