@@ -13,7 +13,7 @@
 #include "ZuDvrNet.h"
 #include "benches.h"
 #include "pairs.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace bench {
 namespace {
