@@ -19,12 +19,15 @@ namespace bench {
 namespace {
 
 // From the process status where the system has one (Linux); -1 elsewhere.
+// (Under Wine the Wine server opens the file, and it describes the server.)
 long StatusValue(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     const std::string k = std::string(key) + ":";
-    while (std::getline(status, line))
+    while (std::getline(status, line)) {
+        if (line.compare(0, 16, "Name:\twineserver") == 0) return -1;
         if (line.compare(0, k.size(), k) == 0) return std::stol(line.substr(k.size()));
+    }
     return -1;
 }
 
@@ -140,7 +143,7 @@ void ScaleBench(int maxStreams, double seconds, const Peer* peer) {
         if (ch < CHANNEL_SLOTS && started < maxStreams) break;
     }
     if (!starts.empty()) reportHundred();
-    std::printf("scale: holding %d streams for %.0f s\n", started, seconds);
+    std::printf("scale: holding %d streams for %.1f s\n", started, seconds);
     std::fflush(stdout);
     // Every stream's count, taken twice: each must have grown in between.
     std::vector<std::uint64_t> early;
