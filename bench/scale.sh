@@ -26,19 +26,20 @@ with_cpu_of() {
   while IFS= read -r line; do
     now=$(ticks) t1=$(date +%s%N)
     awk -v l="$line" -v d=$((now - prev)) -v hz="$hz" -v ns=$((t1 - t0)) \
-      'BEGIN { printf "%s; wineserver CPU %.0f %%\n", l, ns > 0 ? 100 * d / hz / (ns / 1e9) : 0 }'
+      'BEGIN { printf "%s; wineserver CPU %.0f %%\n", l, (ns > 0 ? 100 * d / hz / (ns / 1e9) : 0) }'
     prev=$now t0=$t1
   done
 }
 
 if [ -x build/win32/bench/zudvr-bench.exe ]; then
   export WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineserver -w  # a server of this prefix from an earlier run
   # In the foreground of a job of ours, so that its CPU can be read; wine
   # finds it through the prefix's server socket.
   wineserver -f -p3 &
   server_pid=$!
-  socket="/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")/socket"
-  for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
+  server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for _ in $(seq 100); do compgen -G "/tmp/*wine*/$server_dir/socket" >/dev/null && break; sleep 0.1; done
   echo "win32 under wine:"
   (cd build/win32 && wine bench/zudvr-bench.exe scale "$max" "$seconds" "$host" "$port" bench "$ZUDVR_SIM_PASSWORD" |
      grep --line-buffered scale | with_cpu_of "$server_pid") || echo "(the process ended early)"

@@ -117,8 +117,10 @@ long OwnSwitches() {
     std::ifstream status("/proc/thread-self/status");
     std::string line;
     const std::string key = "voluntary_ctxt_switches:";
-    while (std::getline(status, line))
+    while (std::getline(status, line)) {
+        if (line.compare(0, 16, "Name:\twineserver") == 0) return -1;
         if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
+    }
     return -1;
 }
 
