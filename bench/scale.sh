@@ -36,7 +36,7 @@ if [ -x build/win32/bench/zudvr-bench.exe ]; then
   wineserver -w  # a server of this prefix from an earlier run
   # In the foreground of a job of ours, so that its CPU can be read; wine
   # finds it through the prefix's server socket.
-  wineserver -f -p3 &
+  wineserver -f -p3 >/dev/null 2>&1 &
   server_pid=$!
   server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
   for _ in $(seq 100); do compgen -G "/tmp/*wine*/$server_dir/socket" >/dev/null && break; sleep 0.1; done

@@ -122,6 +122,9 @@ long Send(SocketHandle s, const void* data, std::size_t length) {
 
 long Recv(SocketHandle s, void* buffer, std::size_t length) {
     int r = ::recv(Sock(s), static_cast<char*>(buffer), Length(length), 0);
+    const int error = ::WSAGetLastError();
+    win32::NoteReceived(Sock(s));
+    ::WSASetLastError(error);
     return r == SOCKET_ERROR ? -1 : r;
 }
 

@@ -18,81 +18,98 @@ struct SocketWaits {
     bool ended = false;        // the peer's close was seen: ready for good
     bool nonBlocking = false;  // the mode the owner chose
     bool listening = false;
-    int waiting = 0;           // waits in progress
-    bool forgotten = false;    // closed while a wait was still running
+    long selected = 0;         // the events selected now, kept between waits
+    std::atomic<bool> readReported{false};  // a wait reported bytes no receive took yet
+    int users = 0;             // waits in progress, and stops setting the event
+    bool forgotten = false;    // closed while in use
 };
 
-class Registry {
+// The sockets' records, in shards so that threads waiting on different
+// sockets seldom meet on a lock; no lock is held across a call of the
+// socket library or the system, since under Wine each is a request to the
+// Wine server.
+class Shard {
 public:
-    Registry() { ::InitializeCriticalSection(&lock_); }
+    Shard() { ::InitializeCriticalSection(&lock_); }
 
-    // Counts a wait in; *first tells that no other wait runs on s.  Null when
-    // the events cannot be made.
+    // Counts a user in (the record then stays until the user leaves); *first
+    // tells that no other wait runs on s.  Null when the events cannot be made.
     SocketWaits* Enter(SOCKET s, bool* first) {
         ::EnterCriticalSection(&lock_);
         SocketWaits* w = Find(s, true);
-        if (w && !w->stop) {
-            w->network = ::WSACreateEvent();
-            w->stop = ::CreateEventA(nullptr, TRUE, w->stopped.load() ? TRUE : FALSE, nullptr);
-            if (w->network == WSA_INVALID_EVENT || !w->stop) {
-                Discard(w);
-                byNumber_.erase(s);
-                w = nullptr;
-            }
-        }
-        if (w) *first = w->waiting++ == 0;
+        if (w) *first = w->users++ == 0;
+        const bool made = w && w->stop;
         ::LeaveCriticalSection(&lock_);
+        if (!w || made) return w;
+        WSAEVENT network = ::WSACreateEvent();
+        HANDLE stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        ::EnterCriticalSection(&lock_);
+        const bool ours = !w->stop && network != WSA_INVALID_EVENT && stop;
+        if (ours) {
+            w->network = network;
+            w->stop = stop;
+        }
+        const bool ready = w->stop != nullptr;
+        const bool stopped = w->stopped;
+        ::LeaveCriticalSection(&lock_);
+        if (!ours) {
+            if (network != WSA_INVALID_EVENT) ::WSACloseEvent(network);
+            if (stop) ::CloseHandle(stop);
+        }
+        if (!ready) {
+            Leave(w);
+            return nullptr;
+        }
+        // A stop that came before the event was there.
+        if (stopped) ::SetEvent(w->stop);
         return w;
     }
 
     void Leave(SocketWaits* w) {
         ::EnterCriticalSection(&lock_);
-        if (--w->waiting == 0 && w->forgotten) Recycle(w);
+        const bool done = --w->users == 0 && w->forgotten;
         ::LeaveCriticalSection(&lock_);
+        if (done) Recycle(w);
     }
 
+    // Every wait on s, now and later, is ready.
     void Stop(SOCKET s) {
         ::EnterCriticalSection(&lock_);
-        if (SocketWaits* w = Find(s, true)) {
-            w->stopped = true;
-            if (w->stop) ::SetEvent(w->stop);
-        }
+        SocketWaits* w = Find(s, true);
+        if (w) w->stopped = true;
+        HANDLE h = w ? w->stop : nullptr;
+        if (h) ++w->users;
         ::LeaveCriticalSection(&lock_);
+        if (h) {
+            ::SetEvent(h);
+            Leave(w);
+        }
     }
 
     void Forget(SOCKET s) {
         ::EnterCriticalSection(&lock_);
+        SocketWaits* w = nullptr;
         auto it = byNumber_.find(s);
         if (it != byNumber_.end()) {
-            SocketWaits* w = it->second;
+            w = it->second;
             byNumber_.erase(it);
-            if (w->waiting == 0) {
-                Recycle(w);
-            } else {
-                // Closed under a wait: that wait ends rather than outlive it.
-                w->forgotten = true;
-                w->stopped = true;
-                ::SetEvent(w->stop);
-            }
+            w->forgotten = true;
+            // Closed under a wait: that wait ends rather than outlive it.
+            w->stopped = true;
+            ++w->users;
         }
+        HANDLE h = w ? w->stop : nullptr;
         ::LeaveCriticalSection(&lock_);
+        if (!w) return;
+        if (h) ::SetEvent(h);
+        Leave(w);
     }
 
-    // The owner's mode and role; false when no record can be made.
-    bool NonBlocking(SOCKET s) {
+    template <class Look>
+    void With(SOCKET s, bool make, Look look) {
         ::EnterCriticalSection(&lock_);
-        SocketWaits* w = Find(s, false);
-        const bool on = w && w->nonBlocking;
+        look(Find(s, make));
         ::LeaveCriticalSection(&lock_);
-        return on;
-    }
-    template <class Change>
-    bool Update(SOCKET s, Change change) {
-        ::EnterCriticalSection(&lock_);
-        SocketWaits* w = Find(s, true);
-        if (w) change(*w);
-        ::LeaveCriticalSection(&lock_);
-        return w != nullptr;
     }
 
 private:
@@ -115,33 +132,34 @@ private:
     // Kept for the next socket: most sockets live for one exchange, and a
     // pair of events costs two calls to make and two to close.
     void Recycle(SocketWaits* w) {
-        if (spare_.size() >= kSpares) {
-            Discard(w);
-            return;
-        }
         if (w->network != WSA_INVALID_EVENT) ::WSAResetEvent(w->network);
         if (w->stop && w->stopped) ::ResetEvent(w->stop);
         w->stopped = false;
         w->ended = w->nonBlocking = w->listening = w->forgotten = false;
-        spare_.push_back(w);
-    }
-
-    static void Discard(SocketWaits* w) {
+        w->readReported = false;
+        w->selected = 0;
+        ::EnterCriticalSection(&lock_);
+        const bool keep = spare_.size() < kSpares;
+        if (keep) spare_.push_back(w);
+        ::LeaveCriticalSection(&lock_);
+        if (keep) return;
         if (w->network != WSA_INVALID_EVENT) ::WSACloseEvent(w->network);
         if (w->stop) ::CloseHandle(w->stop);
         delete w;
     }
 
-    static constexpr std::size_t kSpares = 64;
+    static constexpr std::size_t kSpares = 8;
     CRITICAL_SECTION lock_;
     std::unordered_map<SOCKET, SocketWaits*> byNumber_;
     std::vector<SocketWaits*> spare_;
 };
 
-Registry& Waits() {
+Shard& ShardOf(SOCKET s) {
+    constexpr std::size_t kShards = 32;
     // Never destroyed: threads that run until the process ends may still wait.
-    static Registry* registry = new Registry;
-    return *registry;
+    static Shard* shards = new Shard[kShards];
+    // Socket handles are multiples of four.
+    return shards[(static_cast<std::size_t>(s) >> 2) % kShards];
 }
 
 long EventsOf(WaitMode mode) {
@@ -160,7 +178,7 @@ DWORD Left(long ms, ULONGLONG start) {
     return spent >= static_cast<ULONGLONG>(ms) ? 0 : static_cast<DWORD>(static_cast<ULONGLONG>(ms) - spent);
 }
 
-// One select() of slice milliseconds: 1 ready, 0 not, -1 error.
+// One select() of sliceMs: 1 ready, 0 not, -1 error.
 int SelectOnce(SOCKET s, WaitMode mode, DWORD sliceMs) {
     fd_set wanted, errors;
     FD_ZERO(&wanted);
@@ -194,15 +212,28 @@ int PollInSlices(SOCKET s, long ms, WaitMode mode, const SocketWaits& w) {
     }
 }
 
-// The one wait on s.  Network events are edges (a read or a send that
-// would block enables the next one), so what is there already is asked of
-// select() first; anything later comes as an event.
+// The one wait on s.  Network events are edges: a receive enables the next
+// read event, a send that would block the next write event, and a read
+// event is posted at selection only when none is pending since the last
+// receive.  So select() is asked first whenever the events may not tell
+// what is already there: for writes, for a read that no receive followed,
+// and for sockets whose selection does not outlive a wait.  A
+// non-blocking socket keeps its selection, so a stream's wait for its next
+// bytes costs one wait and one look at the events.  A wait of no time is
+// one select().
 int WaitOnEvents(SOCKET s, long ms, WaitMode mode, int* connectError, SocketWaits& w) {
     const long wanted = EventsOf(mode);
     if (w.ended && mode != WaitMode::Except) return 1;
-    const int now = SelectOnce(s, mode, 0);
-    if (now != 0 || ms == 0) return now;
-    if (::WSAEventSelect(s, w.network, wanted) != 0) return -1;
+    const bool keeps = w.nonBlocking && !w.listening;
+    if (ms == 0 || !keeps || mode != WaitMode::Read || w.readReported) {
+        const int now = SelectOnce(s, mode, 0);
+        if (now != 0 || ms == 0) return now;
+        w.readReported = false;
+    }
+    if (w.selected != wanted) {
+        if (::WSAEventSelect(s, w.network, wanted) != 0) return -1;
+        w.selected = wanted;
+    }
     const ULONGLONG start = ::GetTickCount64();
     int result;
     for (;;) {
@@ -222,6 +253,7 @@ int WaitOnEvents(SOCKET s, long ms, WaitMode mode, int* connectError, SocketWait
             break;
         }
         if (seen.lNetworkEvents & FD_CLOSE) w.ended = true;
+        if (seen.lNetworkEvents & FD_READ) w.readReported = true;
         if (connectError && (seen.lNetworkEvents & FD_CONNECT)) {
             *connectError = seen.iErrorCode[FD_CONNECT_BIT];
         } else if (connectError && (seen.lNetworkEvents & FD_WRITE)) {
@@ -231,7 +263,7 @@ int WaitOnEvents(SOCKET s, long ms, WaitMode mode, int* connectError, SocketWait
             result = 1;
             break;
         }
-        // Set by events of an earlier wait's selection: wait on.
+        // Set by events that this wait does not want: wait on.
         if (Left(ms, start) == 0) {
             result = 0;
             break;
@@ -239,11 +271,14 @@ int WaitOnEvents(SOCKET s, long ms, WaitMode mode, int* connectError, SocketWait
     }
     // Event selection makes the socket non-blocking and is inherited by the
     // sockets a listener accepts: a blocking or listening socket gets its
-    // state back.  A non-blocking one keeps it until its next wait.
-    if (!w.nonBlocking || w.listening) {
+    // state back.
+    if (!keeps) {
         ::WSAEventSelect(s, nullptr, 0);
-        u_long mode = w.nonBlocking ? 1 : 0;
-        if (!mode) ::ioctlsocket(s, FIONBIO, &mode);
+        w.selected = 0;
+        if (!w.nonBlocking) {
+            u_long blocking = 0;
+            ::ioctlsocket(s, FIONBIO, &blocking);
+        }
     }
     return result;
 }
@@ -253,7 +288,8 @@ int WaitOnEvents(SOCKET s, long ms, WaitMode mode, int* connectError, SocketWait
 int WaitSocket(SOCKET s, long ms, WaitMode mode, int* connectError) {
     if (connectError) *connectError = -1;
     bool first = false;
-    SocketWaits* w = Waits().Enter(s, &first);
+    Shard& shard = ShardOf(s);
+    SocketWaits* w = shard.Enter(s, &first);
     if (!w) return -1;
     int r;
     if (w->stopped) {
@@ -263,24 +299,41 @@ int WaitSocket(SOCKET s, long ms, WaitMode mode, int* connectError) {
     } else {
         r = PollInSlices(s, ms, mode, *w);
     }
-    Waits().Leave(w);
+    shard.Leave(w);
     return r;
 }
 
-void StopWaits(SOCKET s) { Waits().Stop(s); }
+void StopWaits(SOCKET s) { ShardOf(s).Stop(s); }
 
-void Forget(SOCKET s) { Waits().Forget(s); }
+void Forget(SOCKET s) { ShardOf(s).Forget(s); }
+
+void NoteReceived(SOCKET s) {
+    ShardOf(s).With(s, false, [](SocketWaits* w) {
+        if (w) w->readReported = false;
+    });
+}
 
 bool SetBlockingMode(SOCKET s, bool nonBlocking) {
+    bool selected = false;
+    ShardOf(s).With(s, false, [&](SocketWaits* w) { selected = w && w->selected; });
     // A selection left by a wait keeps the socket non-blocking.
-    if (!nonBlocking && Waits().NonBlocking(s)) ::WSAEventSelect(s, nullptr, 0);
+    if (!nonBlocking && selected) ::WSAEventSelect(s, nullptr, 0);
     u_long mode = nonBlocking ? 1 : 0;
     if (::ioctlsocket(s, FIONBIO, &mode) != 0) return false;
-    return Waits().Update(s, [&](SocketWaits& w) { w.nonBlocking = nonBlocking; });
+    bool ok = false;
+    ShardOf(s).With(s, true, [&](SocketWaits* w) {
+        if (!w) return;
+        w->nonBlocking = nonBlocking;
+        if (!nonBlocking) w->selected = 0;
+        ok = true;
+    });
+    return ok;
 }
 
 void NoteListening(SOCKET s) {
-    Waits().Update(s, [](SocketWaits& w) { w.listening = true; });
+    ShardOf(s).With(s, true, [](SocketWaits* w) {
+        if (w) w->listening = true;
+    });
 }
 
 }  // namespace win32

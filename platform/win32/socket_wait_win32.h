@@ -20,6 +20,8 @@ int WaitSocket(SOCKET s, long ms, WaitMode mode, int* connectError);
 void StopWaits(SOCKET s);
 // s was closed, or is a new socket that may carry a closed one's number.
 void Forget(SOCKET s);
+// A receive on s: the next read event will tell of bytes that come later.
+void NoteReceived(SOCKET s);
 // The blocking mode, which a wait gives back after event selection changed it.
 bool SetBlockingMode(SOCKET s, bool nonBlocking);
 // A listening socket hands its event selection down to the sockets it
