@@ -34,7 +34,8 @@ TEST_P(FormatDetectKnown, NamesTheRecordersFormatFromItsFirstBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Clips, FormatDetectKnown,
                          ::testing::Values(Known{"clip.264", "h264"}, Known{"clip.265", "h265"},
-                                           Known{"clip.ps", "mpeg-ps"}, Known{"clip.ts", "mpeg-ts"}));
+                                           Known{"clip.ps", "mpeg-ps"}, Known{"clip.ts", "mpeg-ts"}),
+                         test::ClipName<Known>);
 
 TEST(FormatDetect, RefusesWhatNoRecorderSends) {
     std::mt19937 random(7);

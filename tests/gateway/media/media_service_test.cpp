@@ -151,7 +151,8 @@ TEST_P(MediaServiceClips, RtspShowsTheRecordersCodecAndSize) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, MediaServiceClips,
                          ::testing::Values(Served{"clip.264", "h264,320,240"}, Served{"clip.265", "hevc,320,240"},
-                                           Served{"clip.ps", "h264,320,240"}, Served{"clip.ts", "h264,320,240"}));
+                                           Served{"clip.ps", "h264,320,240"}, Served{"clip.ts", "h264,320,240"}),
+                         test::ClipName<Served>);
 
 class MediaServiceTransports : public MediaServiceTest, public ::testing::WithParamInterface<const char*> {};
 

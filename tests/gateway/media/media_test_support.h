@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <cctype>
+
 #include "channel_feed.h"
 
 namespace zugw::media::test {
@@ -59,5 +63,14 @@ private:
     std::atomic<int> starts_{0}, stops_{0};
     std::atomic<bool> running_{false};
 };
+
+// Test names after the clip: "clip_264".
+template <typename Param>
+std::string ClipName(const ::testing::TestParamInfo<Param>& info) {
+    std::string name = info.param.clip;
+    for (auto& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 }  // namespace zugw::media::test

@@ -71,7 +71,8 @@ TEST_P(RemuxToMp4Clips, GivesAPlayableFileWithTheSourcesPicturesAndItsIndexFirst
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RemuxToMp4Clips,
                          ::testing::Values(Recording{"clip.264", "h264"}, Recording{"clip.265", "hevc"},
-                                           Recording{"clip.ps", "h264"}, Recording{"clip.ts", "h264"}));
+                                           Recording{"clip.ps", "h264"}, Recording{"clip.ts", "h264"}),
+                         test::ClipName<Recording>);
 
 TEST(RemuxToMp4, RefusesWhatIsNoRecordingAndLeavesNoFile) {
     const std::string noise = TempPath("noise.bin");
