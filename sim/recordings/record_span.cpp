@@ -54,6 +54,20 @@ std::vector<SpanPiece> RecordedSpan(const std::vector<RecordedFile>& day, int ch
     return pieces;
 }
 
+std::uint64_t CutToLength(std::vector<SpanPiece>* pieces, std::uint64_t limit) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < pieces->size(); ++i) {
+        SpanPiece& p = (*pieces)[i];
+        p.to = std::min(p.to, p.from + (limit - total));
+        total += p.to - p.from;
+        if (total == limit) {
+            pieces->resize(p.to > p.from ? i + 1 : i);
+            break;
+        }
+    }
+    return total;
+}
+
 bool ReadFileBytes(const RecordedFile& file, std::uint64_t from, unsigned char* out, std::size_t n) {
     if (file.path.empty()) {
         RecordCatalogue::Fill(file.name, from, out, n);

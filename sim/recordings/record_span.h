@@ -21,6 +21,9 @@ struct SpanPiece {
 std::vector<SpanPiece> RecordedSpan(const std::vector<RecordedFile>& day, int channel, std::uint32_t from,
                                     std::uint32_t to);
 
+// Drops the pieces' bytes beyond limit in all; returns their length.
+std::uint64_t CutToLength(std::vector<SpanPiece>* pieces, std::uint64_t limit);
+
 // Bytes [from, from + n) of a file: its bytes on disk, or its generated
 // contents.  False when the file cannot be read that far.
 bool ReadFileBytes(const RecordedFile& file, std::uint64_t from, unsigned char* out, std::size_t n);

@@ -258,16 +258,7 @@ void RecordingService::RecordData(RecorderSim& s, Connection& c, const Request& 
         total = *script.totalLength;
     } else {
         pieces = RecordedSpan(catalogue_.Day(2000 + t[0], t[1], t[2]), channel, from.Seconds(), to.Seconds());
-        for (const SpanPiece& p : pieces) total += p.to - p.from;
-        // The announcement has 32 bits: a longer span is cut there.
-        for (std::uint64_t over = total > 0xFFFFFFFFu ? total - 0xFFFFFFFFu : 0; over > 0 && !pieces.empty();) {
-            SpanPiece& last = pieces.back();
-            const std::uint64_t cut = std::min(over, last.to - last.from);
-            last.to -= cut;
-            over -= cut;
-            total -= cut;
-            if (last.to == last.from) pieces.pop_back();
-        }
+        total = CutToLength(&pieces, 0xFFFFFFFFu);  // the announcement has 32 bits
     }
     answer.resize(12);
     PutLE32(answer.data() + 8, static_cast<std::uint32_t>(total));

@@ -90,6 +90,22 @@ TEST(RecordedSpans, OnlyBytesOfFilesRecordedInTheSpan) {
     }
 }
 
+TEST(RecordedSpans, ASpanLongerThanItsAnnouncementIsCutAtItsEnd) {
+    const std::vector<sim::RecordedFile> day = {File(3, 36000, 37799, 180000), File(3, 39600, 40199, 6000)};
+    for (std::uint64_t limit : {std::uint64_t(180100), std::uint64_t(180000), std::uint64_t(1), std::uint64_t(1) << 40}) {
+        std::vector<sim::SpanPiece> pieces = sim::RecordedSpan(day, 3, 0, 86400);
+        const std::uint64_t total = sim::CutToLength(&pieces, limit);
+        EXPECT_EQ(std::min<std::uint64_t>(limit, 186000), total) << limit;
+        std::uint64_t sum = 0;
+        for (const sim::SpanPiece& p : pieces) {
+            EXPECT_LT(p.from, p.to) << limit;
+            sum += p.to - p.from;
+        }
+        EXPECT_EQ(total, sum) << limit;
+        EXPECT_EQ(limit <= 180000 ? 1u : 2u, pieces.size()) << limit;
+    }
+}
+
 // An Annex B stream of pictures: a key picture (SPS, PPS, IDR slice) every
 // `every` pictures, the others one non-IDR slice each.
 std::vector<unsigned char> Stream(int pictures, int every, std::vector<std::size_t>* starts) {
