@@ -178,8 +178,9 @@ int main(int argc, char** argv) {
         for (const std::string& name : folder.ignored)
             std::fprintf(stderr, "zudvr-sim: %s/%s is neither a recording nor a picture; left out\n",
                          s.recordingsFolder.c_str(), name.c_str());
-        std::printf("zudvr-sim: serving %zu recordings and %zu pictures of %s\n", folder.files.size(),
-                    folder.pictures.size(), s.recordingsFolder.c_str());
+        std::fprintf(stderr, "zudvr-sim: serving %lu recordings and %lu pictures of %s\n",
+                     static_cast<unsigned long>(folder.files.size()), static_cast<unsigned long>(folder.pictures.size()),
+                     s.recordingsFolder.c_str());
         recordings.Serve(folder);
     }
     if (s.recordings || !s.recordingsFolder.empty()) recordings.Attach(recorder);

@@ -80,6 +80,12 @@ bool ReadRecordingsFolder(const std::string& path, RecordingsFolder* out, std::s
             f.path = it->path().u8string();
             folder.files.push_back(f);
         } else if (PictureChannel(name) >= 0) {
+            const std::uintmax_t size = it->file_size(ec);
+            if (ec || size > kMaxPicture) {
+                *error = it->path().u8string() +
+                         (ec ? ": " + ec.message() : ": larger than a snapshot carries (204,792 bytes)");
+                return false;
+            }
             folder.pictures[PictureChannel(name)] = it->path().u8string();
         } else {
             folder.ignored.push_back(name);

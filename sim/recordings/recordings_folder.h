@@ -4,11 +4,14 @@
 //   chCC_YYYYMMDD_HHMMSS-HHMMSS.264   channel CC (00..15) recorded on that day
 //                                     from the first time to the second
 //                                     (H.264 elementary stream; .h264 too)
-//   chCC.jpg                          the snapshot of channel CC
+//   chCC.jpg                          the snapshot of channel CC, at most
+//                                     kMaxPicture bytes (the largest answer a
+//                                     client takes)
 //
 // Search, download, record data and the video calendar answer from these
 // files; a file's name in a search is its name in the folder.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +19,8 @@
 #include "sim/recordings/record_catalogue.h"
 
 namespace sim {
+
+constexpr std::uintmax_t kMaxPicture = 204792;
 
 struct RecordingsFolder {
     std::vector<RecordedFile> files;      // by channel, day and start time
@@ -28,7 +33,8 @@ struct RecordingsFolder {
 bool ParseRecordingName(const std::string& name, RecordedFile* out);
 
 // Reads the folder (not its sub-folders).  False with the reason and the
-// path when it cannot be read or a recording is larger than 4 GiB.
+// path when it cannot be read, a recording is larger than 4 GiB or a
+// picture larger than kMaxPicture.
 bool ReadRecordingsFolder(const std::string& path, RecordingsFolder* out, std::string* error);
 
 }  // namespace sim

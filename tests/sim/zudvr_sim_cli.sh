@@ -46,6 +46,15 @@ for opt in --store --record; do
   grep -q 'plain-file/sub' err.txt && grep -qi 'not a directory' err.txt || fail "$opt: $(cat err.txt)"
 done
 
+for folder in no-such-folder plain-file; do
+  if "$sim" --port 0 --config-port 0 --recordings $folder --seconds 0 >/dev/null 2>err.txt; then fail "--recordings $folder"; fi
+  grep -q "recordings folder $folder: " err.txt || fail "--recordings $folder: $(cat err.txt)"
+done
+mkdir -p big
+head -c 300000 /dev/zero > big/ch01.jpg
+if "$sim" --port 0 --config-port 0 --recordings big --seconds 0 >/dev/null 2>err.txt; then fail "an oversized picture"; fi
+grep -q 'big/ch01.jpg: larger than a snapshot carries' err.txt || fail "oversized picture: $(cat err.txt)"
+
 echo "== passwords stay out of the log and the capture"
 start_sim --log requests.jsonl --record masked
 z open >/dev/null
