@@ -1,0 +1,134 @@
+// The gateway's web console in Debian's Chromium, against the gateway in
+// front of a simulated recorder serving an H.264 clip: what a user sees and
+// does, view by view.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { statSync } from 'node:fs';
+import {
+  tempDir, makeClip, startRecorder, startGateway, stopAll, browser, screenshot, readLog, source,
+} from './harness.mjs';
+
+const RECORDER = '127.0.77.5';
+const GATEWAY = '127.0.77.6';
+const TOKEN = 'console-test-token';
+const base = `http://${GATEWAY}:8080`;
+
+let dir, log, chromium, page;
+
+before(async () => {
+  dir = tempDir();
+  log = join(dir, 'requests.jsonl');
+  const clip = makeClip(dir);
+  await startRecorder({ address: RECORDER, password: 'lobby-secret', channelFile: clip, log });
+  await startGateway(dir, `
+[rtsp]
+listen = "${GATEWAY}:8554"
+[http]
+listen = "${GATEWAY}:8080"
+token_env = "ZUDVR_GATEWAY_TOKEN"
+web_root = "${join(source, 'gateway', 'web')}"
+[[recorder]]
+name = "lobby"
+host = "${RECORDER}"
+port = 5000
+user = "admin"
+password_env = "LOBBY_PASSWORD"
+channels = [0, 1]
+`, { ZUDVR_GATEWAY_TOKEN: TOKEN, LOBBY_PASSWORD: 'lobby-secret' });
+  chromium = await browser();
+  page = await chromium.newPage({ viewport: { width: 1280, height: 720 }, acceptDownloads: true });
+});
+
+after(async () => {
+  if (chromium) await chromium.close();
+  await stopAll();
+});
+
+test('opens on the live grid and a tile plays the recorder\'s channel', async () => {
+  await page.goto(`${base}/`);
+  const tile = page.locator('.tile[data-recorder="lobby"][data-channel="0"] video');
+  await tile.waitFor();
+  await page.waitForFunction((v) => v.currentTime > 0.5 && v.videoWidth > 0,
+    await tile.elementHandle(), { timeout: 20000 });
+  const first = await tile.evaluate((v) => ({ t: v.currentTime, w: v.videoWidth, h: v.videoHeight }));
+  assert.equal(first.w, 320);
+  assert.equal(first.h, 240);
+  await page.waitForFunction(([v, t]) => v.currentTime > t + 0.5, [await tile.elementHandle(), first.t], { timeout: 10000 });
+  assert.equal(await page.locator('.tile').count(), 2);
+  await screenshot(page, 'live');
+});
+
+test('one recorder stream per channel, however many tabs watch', async () => {
+  const second = await chromium.newPage();
+  await second.goto(`${base}/#/live`);
+  const v = second.locator('.tile[data-channel="0"] video');
+  await v.waitFor();
+  await second.waitForFunction((e) => e.currentTime > 0.5, await v.elementHandle(), { timeout: 20000 });
+  await second.close();
+  const starts = readLog(log).filter((r) => r.command === 1 || r.name === 'live stream start' || r.kind === 'live');
+  const channel0 = starts.filter((r) => JSON.stringify(r).includes('"channel":0'));
+  assert.ok(channel0.length <= 1, JSON.stringify(starts));
+});
+
+test('a write with a wrong token is refused with a message', async () => {
+  await page.goto(`${base}/#token=wrong-token`);
+  assert.ok(!page.url().includes('wrong-token'), 'the token leaves the address bar');
+  await page.goto(`${base}/#/control`);
+  await page.locator('[data-ptz="up"]').click();
+  const dialog = page.locator('#token-dialog');
+  await dialog.waitFor({ state: 'visible' });
+  assert.match(await page.locator('#token-reason').textContent(), /refused/);
+  await page.locator('#token-input').fill('still-wrong');
+  await page.locator('#token-ok').click();
+  await page.locator('#ptz-answer').filter({ hasText: /token|refused|forbidden/i }).waitFor({ timeout: 5000 });
+  await screenshot(page, 'token-refused');
+});
+
+test('a PTZ click reaches the recorder', async () => {
+  await page.goto(`${base}/#token=${TOKEN}`);
+  await page.goto(`${base}/#/control`);
+  await page.locator('[data-ptz="left"]').click();
+  await page.locator('#ptz-answer').filter({ hasText: 'left: sent' }).waitFor({ timeout: 5000 });
+  const ptz = readLog(log).filter((r) => JSON.stringify(r).toLowerCase().includes('pzt') || JSON.stringify(r).toLowerCase().includes('ptz'));
+  assert.ok(ptz.length >= 1, 'the recorder logged the PTZ request');
+  await page.locator('#take-snapshot').click();
+  await page.waitForFunction(() => document.getElementById('snapshot').naturalWidth > 0, null, { timeout: 10000 });
+  await screenshot(page, 'control');
+});
+
+test('a settings edit round-trips', async () => {
+  await page.goto(`${base}/#/settings`);
+  await page.locator('#setting-filter').fill('GUI_GetAttr');
+  await page.locator('#setting-read').click();
+  const word = page.locator('#w-0-0');
+  await word.waitFor();
+  const next = String((Number(await word.inputValue()) + 7) % 4294967296);
+  await word.fill('not a number');
+  await page.locator('#setting-save').click();
+  await page.locator('#setting-answer').filter({ hasText: 'whole number' }).waitFor();
+  await word.fill(next);
+  await page.locator('#setting-save').click();
+  await page.locator('#setting-answer').filter({ hasText: 'ZU_OK' }).waitFor();
+  await page.locator('#setting-read').click();
+  await page.waitForFunction((v) => document.getElementById('w-0-0')?.value === v, next);
+  await screenshot(page, 'settings');
+});
+
+test('a search lists the recorder\'s files and a download is a playable MP4', async () => {
+  await page.goto(`${base}/#/recordings`);
+  const rows = page.locator('#files tbody tr');
+  await rows.first().waitFor({ timeout: 15000 });
+  assert.ok(await rows.count() >= 1);
+  await screenshot(page, 'recordings');
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 30000 }),
+    rows.first().locator('button.download').click(),
+  ]);
+  const file = join(dir, 'download.mp4');
+  await download.saveAs(file);
+  assert.ok(statSync(file).size > 0);
+  const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-of', 'json', file]).toString());
+  assert.equal(probe.streams[0].codec_name, 'h264');
+});
