@@ -7,13 +7,16 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { statSync } from 'node:fs';
 import {
-  tempDir, makeClip, startRecorder, startGateway, stopAll, browser, screenshot, readLog, source,
+  tempDir, makeClip, startRecorder, startGateway, stopAll, browser, screenshot, readLog, waitLog, source,
 } from './harness.mjs';
 
 const RECORDER = '127.0.77.5';
 const GATEWAY = '127.0.77.6';
 const TOKEN = 'console-test-token';
 const base = `http://${GATEWAY}:8080`;
+// The recorder's command codes, as its request log names them.
+const LIVE_START = 3;
+const PTZ = 24;
 
 let dir, log, chromium, page;
 
@@ -67,9 +70,9 @@ test('one recorder stream per channel, however many tabs watch', async () => {
   await v.waitFor();
   await second.waitForFunction((e) => e.currentTime > 0.5, await v.elementHandle(), { timeout: 20000 });
   await second.close();
-  const starts = readLog(log).filter((r) => r.command === 1 || r.name === 'live stream start' || r.kind === 'live');
-  const channel0 = starts.filter((r) => JSON.stringify(r).includes('"channel":0'));
-  assert.ok(channel0.length <= 1, JSON.stringify(starts));
+  // Both tabs watched both channels: the recorder saw one start of each.
+  const starts = readLog(log).filter((r) => r.protocol === 'media' && r.command === LIVE_START);
+  assert.equal(starts.length, 2, JSON.stringify(starts));
 });
 
 test('a write with a wrong token is refused with a message', async () => {
@@ -91,8 +94,8 @@ test('a PTZ click reaches the recorder', async () => {
   await page.goto(`${base}/#/control`);
   await page.locator('[data-ptz="left"]').click();
   await page.locator('#ptz-answer').filter({ hasText: 'left: sent' }).waitFor({ timeout: 5000 });
-  const ptz = readLog(log).filter((r) => JSON.stringify(r).toLowerCase().includes('pzt') || JSON.stringify(r).toLowerCase().includes('ptz'));
-  assert.ok(ptz.length >= 1, 'the recorder logged the PTZ request');
+  const ptz = await waitLog(log, (r) => r.protocol === 'media' && r.command === PTZ);
+  assert.equal(ptz.length, 1, 'the recorder got one PTZ request');
   await page.locator('#take-snapshot').click();
   await page.waitForFunction(() => document.getElementById('snapshot').naturalWidth > 0, null, { timeout: 10000 });
   await screenshot(page, 'control');

@@ -98,4 +98,14 @@ export function screenshot(page, name) {
   return page.screenshot({ path: join(shots, `${name}.png`) });
 }
 
+// Waits until the recorder's request log holds a request that passes test.
+export async function waitLog(file, test, ms = 5000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const found = readLog(file).filter(test);
+    if (found.length || Date.now() > until) return found;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 export const readLog = (file) => (existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);

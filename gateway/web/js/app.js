@@ -64,6 +64,7 @@ function showSignedIn() {
 }
 
 async function show() {
+  if (takeTokenFromFragment()) showSignedIn();
   const name = (location.hash.match(/^#\/([a-z]+)/) || [])[1] || 'live';
   const view = views[name] || views.live;
   if (current) current();
@@ -87,7 +88,6 @@ async function show() {
 }
 
 async function main() {
-  takeTokenFromFragment();
   showSignedIn();
   document.getElementById('sign-in').addEventListener('click', async () => {
     if (token()) {

@@ -3,12 +3,14 @@
 // write needs it; kept for this tab only and never shown again.
 const KEY = 'zudvr.token';
 
+// True when the address carried a token.
 export function takeTokenFromFragment() {
-  if (!location.hash.startsWith('#token=')) return;
+  if (!location.hash.startsWith('#token=')) return false;
   const token = new URLSearchParams(location.hash.slice(1)).get('token');
   if (token) sessionStorage.setItem(KEY, token);
   // The token leaves the address bar and the history at once.
   history.replaceState(null, '', `${location.pathname}${location.search}#/live`);
+  return true;
 }
 
 export const token = () => sessionStorage.getItem(KEY) || '';

@@ -17,8 +17,8 @@ function entryEditor(entry, size, n) {
       h('legend', {}, `Entry ${entry.entry ?? n}`),
       h('div', { class: 'fields' }, ...entry.words.map((w, i) => h('div', {},
         h('label', { for: `w-${n}-${i}` }, `word ${i} (bytes ${i * 4}–${i * 4 + 3})`),
-        h('input', { id: `w-${n}-${i}`, type: 'number', min: 0, max: MAX_WORD, step: 1, required: true,
-          inputmode: 'numeric', value: w, 'data-word': i })))));
+        h('input', { id: `w-${n}-${i}`, type: 'text', pattern: '[0-9]{1,10}', required: true,
+          inputmode: 'numeric', value: w, 'data-word': i, spellcheck: 'false' })))));
   }
   return h('fieldset', { class: 'entry', 'data-entry': n },
     h('legend', {}, `Entry ${entry.entry ?? n}`),
@@ -90,7 +90,7 @@ export async function settingsView(main, { withToken }) {
     editor.onsubmit = async (ev) => {
       ev.preventDefault();
       const bad = [...editor.querySelectorAll('input')].find((i) => !i.checkValidity() ||
-        (i.dataset.word !== undefined && !/^\d+$/.test(i.value)));
+        (i.dataset.word !== undefined && !(Number(i.value) <= MAX_WORD)));
       if (bad) {
         bad.focus();
         answer.textContent = `${bad.labels[0]?.textContent || 'a field'}: ${bad.dataset.word !== undefined
