@@ -17,7 +17,7 @@ export function describe(ev) {
 
 export function eventItem(ev) {
   const time = ev.time ? new Date(ev.time) : new Date();
-  return h('li', { class: `event ${ev.type || ''}`, 'data-type': ev.type || '' },
+  return h('li', { class: `event ${ev.type || ''}`, 'data-type': ev.type || '', title: JSON.stringify(ev.fields || {}) },
     h('time', { datetime: time.toISOString() }, time.toLocaleTimeString()), ' ', describe(ev));
 }
 
@@ -28,6 +28,7 @@ export function startFeed(list) {
       const response = await fetch('/api/events', { headers: { Accept: 'text/event-stream', ...authHeaders() } });
       if (!response.ok) throw new Error(`HTTP ${response.status}`);
       backoff = 1000;
+      document.body.dataset.feed = 'open';
       const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
       let text = '';
       for (;;) {
@@ -42,6 +43,7 @@ export function startFeed(list) {
         }
       }
     } catch (e) { /* the gateway went away: try again */ }
+    document.body.dataset.feed = 'closed';
     setTimeout(run, backoff);
     backoff = Math.min(backoff * 2, 15000);
   };

@@ -43,9 +43,8 @@ export async function controlView(main, { withToken }) {
     onclick: () => send(name, padWords()[name]) }, label);
   const padGrid = h('div', { class: 'pad', role: 'group', 'aria-label': 'Pan, tilt and zoom' },
     button('zoom in', '+'), button('up', '▲'), button('zoom out', '−'),
-    button('left', '◀'), button('stop', '■'), button('right', '▶'));
-  padGrid.insertBefore(h('span'), null);
-  padGrid.append(button('down', '▼'));
+    button('left', '◀'), button('stop', '■'), button('right', '▶'),
+    h('span'), button('down', '▼'));
   padGrid.addEventListener('keydown', (ev) => {
     const keys = { ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right', '+': 'zoom in', '-': 'zoom out', ' ': 'stop' };
     if (keys[ev.key]) { ev.preventDefault(); send(keys[ev.key], padWords()[keys[ev.key]]); }
