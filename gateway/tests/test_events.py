@@ -8,7 +8,6 @@ import json
 import signal
 import socket
 import threading
-import time
 
 import pytest
 
@@ -60,6 +59,8 @@ class EventStream:
         self.response = self.conn.getresponse()
         assert self.response.status == 200
         assert self.response.getheader("Content-Type").startswith("text/event-stream")
+        # The stream's greeting comes after its subscription is made.
+        assert self.response.readline().startswith(b": zudvr-gateway events")
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -104,7 +105,6 @@ def test_an_alarm_reaches_mqtt_webhooks_and_the_event_stream(rig):
     gw, sim, broker, receiver = rig
     watch = Watch(broker, "zudvr/#")
     stream = EventStream(gw, "?recorder=lobby")
-    time.sleep(0.3)  # the stream's subscription is made as its first byte goes out
     port = send_alarm(sim.host, gw.host, b"MOTION ch3")
     alarm = json.loads(watch.wait("zudvr/lobby/alarm"))
     assert alarm["type"] == "alarm" and alarm["recorder"] == "lobby"
