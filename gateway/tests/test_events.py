@@ -106,7 +106,10 @@ def test_an_alarm_reaches_mqtt_webhooks_and_the_event_stream(rig):
     watch = Watch(broker, "zudvr/#")
     stream = EventStream(gw, "?recorder=lobby")
     port = send_alarm(sim.host, gw.host, b"MOTION ch3")
-    alarm = json.loads(watch.wait("zudvr/lobby/alarm"))
+    try:
+        alarm = json.loads(watch.wait("zudvr/lobby/alarm"))
+    except AssertionError:
+        raise AssertionError(f"no alarm: {watch.messages}\n{gw.log()}")
     assert alarm["type"] == "alarm" and alarm["recorder"] == "lobby"
     assert alarm["sender"] == sim.host and alarm["senderPort"] == port
     assert alarm["head"] == "01000000" and alarm["mark"] == "24434003"
