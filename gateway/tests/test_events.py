@@ -93,7 +93,7 @@ def rig(tmp_path, started):
     sim = started(Sim(tmp_path, address(2)))
     receiver = started(Receiver(address(8)))
     head = (f'[rtsp]\nenabled = false\n[http]\nlisten = "{address(1)}:8080"\ntoken_env = "ZUDVR_GATEWAY_TOKEN"\n'
-            f'[events]\nhealth_seconds = 1\n[mqtt]\nbroker = "{broker.host}:1883"\nclient_id = "gw-test"\n'
+            f'[events]\nhealth_seconds = 1\nalarms = true\n[mqtt]\nbroker = "{broker.host}:1883"\nclient_id = "gw-test"\n'
             f'commands = true\n[[webhook]]\nurl = "{receiver.url}"\ntoken_env = "HOOK_TOKEN"\n')
     gw = started(Gateway(tmp_path, address(1), recorder_toml("lobby", sim.host, channels=(0, 1)), head=head,
                          env={"HOOK_TOKEN": "hook-secret"}))
