@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/net.h"
-#include "sdk/media/wire.h"
-#include "sim/command_layout.h"
-#include "sim/recorder_sim.h"
+#include "sdk/media/wire/wire.h"
+#include "sim/recorder/command_layout.h"
+#include "sim/recorder/recorder_sim.h"
 
 using namespace zu;
 

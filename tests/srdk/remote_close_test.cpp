@@ -8,9 +8,9 @@
 #include "ZuDvrNet.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "sdk/media/cdevice26.h"
+#include "sdk/media/device/cdevice26.h"
 #include "sdk/srdk/remote_config.h"
-#include "sim/mctp_server.h"
+#include "sim/server/mctp_server.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "output.h"
 #include "results.h"
 #include "platform/interrupt.h"
-#include "sim/alarm_sender.h"
+#include "sim/lan/alarm_sender.h"
 
 namespace zudvr {
 

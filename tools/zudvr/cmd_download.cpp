@@ -17,7 +17,7 @@
 #include "recorder_target.h"
 #include "recordings.h"
 #include "results.h"
-#include "sim/recording_service.h"
+#include "sim/recordings/recording_service.h"
 
 namespace zudvr {
 

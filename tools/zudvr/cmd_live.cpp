@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "recorder_target.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace zudvr {
 

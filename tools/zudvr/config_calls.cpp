@@ -14,8 +14,6 @@ namespace zudvr {
 
 namespace {
 
-using zu::srdk::Shape;
-using namespace zu::srdk;  // the shapes' argument lists
 using Bytes = std::vector<unsigned char>;
 
 constexpr std::int32_t kMaxEntries = 65536;
@@ -39,7 +37,7 @@ bool WriteFile(const std::string& path, const Bytes& data) {
 }
 
 Bytes NetdevBlock(const std::string& text) {
-    Bytes b(zu::srdk::kNetdevBlockSize, 0);
+    Bytes b(kNetdevBlockSize, 0);
     std::memcpy(b.data(), text.data(), text.size() < b.size() - 1 ? text.size() : b.size() - 1);
     return b;
 }
@@ -139,7 +137,7 @@ int PrintOutcome(const ConfigFunction& f, const ConfigRequest& o, ZuResult rc, c
 }  // namespace
 
 const ConfigFunction* FindConfigFunction(const std::string& name) {
-    for (const ConfigFunction& f : kExports)
+    for (const ConfigFunction& f : ConfigFunctions())
         if (name == f.name) return &f;
     return nullptr;
 }
@@ -172,7 +170,7 @@ int ConfigGet(DeviceHandle h, const ConfigFunction& f, const ConfigRequest& o) {
         case Shape::FixedCount:
         case Shape::ArrayGet:
         case Shape::ListGetNoCount: {
-            std::int32_t room = f.shape == Shape::FixedCount ? zu::srdk::kMaxBoundedEntries : o.count;
+            std::int32_t room = f.shape == Shape::FixedCount ? kMaxBoundedEntries : o.count;
             if (room < 0 || room > kMaxEntries) {
                 Complain("--count must be 0 .. %d", kMaxEntries);
                 return kExitUsage;
@@ -306,23 +304,23 @@ int ConfigList() {
     std::FILE* out = Results();
     JsonWriter json(out);
     if (asJson) json.BeginArray();
-    for (const ConfigFunction& f : kExports) {
+    for (const ConfigFunction& f : ConfigFunctions()) {
         const bool pair = f.shape == Shape::PairSet || f.shape == Shape::PairGet;
         const bool sized = f.shape != Shape::Delete && f.shape != Shape::None;
         if (asJson) {
             json.BeginObject().Field("name", f.name).Field("call", IsGetFunction(f) ? "get" : "set");
-            json.Field("shape", zu::srdk::ShapeName(f.shape)).Key("size");
+            json.Field("shape", ShapeName(f.shape)).Key("size");
             if (sized) json.Number(static_cast<std::int64_t>(f.size));
             else json.Null();
-            if (pair) json.Field("netdevSize", zu::srdk::kNetdevBlockSize);
+            if (pair) json.Field("netdevSize", kNetdevBlockSize);
             json.EndObject();
             continue;
         }
         // The size column as the catalogue writes it: the network-device
         // block and the attributes for the pair calls.
         std::string size = sized ? std::to_string(f.size) : "-";
-        if (pair) size = std::to_string(zu::srdk::kNetdevBlockSize) + " + " + size;
-        std::fprintf(out, "%-42s %-24s %s\n", f.name, zu::srdk::ShapeName(f.shape), size.c_str());
+        if (pair) size = std::to_string(kNetdevBlockSize) + " + " + size;
+        std::fprintf(out, "%-42s %-24s %s\n", f.name, ShapeName(f.shape), size.c_str());
     }
     if (asJson) json.EndArray().Finish();
     std::fflush(out);

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "ZuDvrNet.h"
-#include "sdk/srdk/export_table.h"
+#include "config_catalogue.h"
 
 namespace zudvr {
-
-using ConfigFunction = zu::srdk::ExportEntry;
 
 struct ConfigRequest {
     std::int32_t index = 0;
