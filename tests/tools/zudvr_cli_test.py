@@ -567,6 +567,46 @@ class Lan(unittest.TestCase):
         self.assertIn("no recorder answered", err)
 
 
+class DiagnosticsLog(unittest.TestCase):
+    """The library's monthly log of stream starts: beside the executable
+    unless ZUDVRNET_LOG or the settings file names a folder or "off"."""
+
+    def test_the_environment_and_the_settings_file_move_it_or_turn_it_off(self):
+        with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
+            by_env, by_file, by_home = (os.path.join(d, n) for n in ("env", "file", "home"))
+            for folder in (by_env, by_file, by_home):
+                os.mkdir(folder)
+            settings = os.path.join(d, "named.conf")
+            with open(settings, "w") as f:
+                f.write("# zudvrnet\nlog = %s\n" % by_file)
+            home_settings = os.path.join(d, "xdg", "zudvrnet", "zudvrnet.conf")
+            os.makedirs(os.path.dirname(home_settings))
+            with open(home_settings, "w") as f:
+                f.write("log = %s\n" % by_home)
+            cases = [  # environment, the folder that gets the entry
+                ({"ZUDVRNET_LOG": by_env, "ZUDVRNET_SETTINGS": settings}, by_env),
+                ({"ZUDVRNET_SETTINGS": settings}, by_file),
+                ({"ZUDVRNET_LOG": "off", "ZUDVRNET_SETTINGS": settings}, None),
+            ]
+            if not EMULATOR:
+                cases.append(({"XDG_CONFIG_HOME": os.path.join(d, "xdg")}, by_home))
+            for env, folder in cases:
+                with self.subTest(env=env):
+                    rc, _, err = run(["live", "--sim", "--channel", "0", "--seconds", "0.2"],
+                                     env_extra=dict({"ZUDVRNET_LOG": "", "ZUDVRNET_SETTINGS": ""}, **env))
+                    self.assertEqual(rc, 0, err)
+                    for place in (by_env, by_file, by_home):
+                        logs = os.listdir(place)
+                        if place != folder:
+                            self.assertEqual(logs, [])
+                            continue
+                        self.assertEqual(len(logs), 1)
+                        self.assertRegex(logs[0], r"^Dvrlog_\d{6}\.txt$")
+                        with open(os.path.join(place, logs[0])) as f:
+                            self.assertIn("Start a av realtime successed", f.read())
+                        os.remove(os.path.join(place, logs[0]))
+
+
 COMPLETION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zudvr", "zudvr.bash")
 
 
