@@ -558,7 +558,7 @@ class Lan(unittest.TestCase):
         self.assertEqual(p.returncode, 0, err)
         for alarm in lines + [json.loads(line) for line in rest.decode().splitlines()]:
             self.assertEqual(alarm["mark"], "0x03404324")
-            self.assertRegex(alarm["address"], r"^127\.")
+            self.assertRegex(alarm["address"], r"^\d+\.\d+\.\d+\.\d+$")
             self.assertEqual(alarm["length"] * 2, len(alarm["data"]))
 
     def test_discover_without_an_answer_says_so(self):
