@@ -9,6 +9,7 @@ round-trip.
 Under an emulator (Wine) the cases that need a terminal of this system are
 skipped; Wine turns the interrupt signal into the console's Ctrl-C."""
 import concurrent.futures
+import fcntl
 import json
 import os
 import pty
@@ -28,6 +29,7 @@ EMULATOR = sys.argv[4:]
 PASSWORD = "s3cret-pw"
 HOST = "localhost"
 TIMEOUT = 120
+F_SETPIPE_SZ = 1031  # fcntl's, Linux
 
 
 def free_port():
@@ -425,15 +427,19 @@ class OutputRules(unittest.TestCase):
 
     @unittest.skipIf(EMULATOR, "a pipe closed under the reader is this system's")
     def test_a_reader_that_closes_the_pipe_ends_the_command_quietly(self):
-        # Both send more than a pipe holds.
         for args in (["live", "--sim", "--channel", "0"],
                      ["replay", "--sim", "--channel", "0", "--date", "2026-12-24", "--from", "00:00:00",
                       "--to", "00:30:00"]):
             with self.subTest(args[0]):
-                p = subprocess.Popen([ZUDVR] + args + ["--out", "-"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                # A pipe of one page, so the writer meets the closed end
+                # while it still has bytes to write.
+                reader, writer = os.pipe()
+                fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
+                p = subprocess.Popen([ZUDVR] + args + ["--out", "-"], stdout=writer, stderr=subprocess.PIPE,
                                      stdin=subprocess.DEVNULL, cwd=WORKDIR)
-                self.assertEqual(len(p.stdout.read(1000)), 1000)
-                p.stdout.close()
+                os.close(writer)
+                with os.fdopen(reader, "rb") as f:
+                    self.assertEqual(len(f.read(1000)), 1000)
                 err = p.stderr.read().decode()
                 p.stderr.close()
                 self.assertEqual(p.wait(timeout=TIMEOUT), 0, err)
