@@ -14,6 +14,10 @@ done
 for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev help2man ffmpeg doxygen tshark tcpdump; do
   have "$p" || need+=("$p")
 done
+# The release packages: cpack's Debian tools (dpkg-shlibdeps, file) and lintian.
+for p in dpkg-dev file gzip lintian; do
+  have "$p" || need+=("$p")
+done
 # The gateway: GStreamer's RTSP server and plugins, libmosquitto and a broker
 # for its tests, cpp-httplib with OpenSSL, nlohmann-json and toml++.
 for p in libgstrtspserver-1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base \
@@ -30,7 +34,8 @@ done
 command -v node >/dev/null 2>&1 || need+=(nodejs)
 command -v npm >/dev/null 2>&1 || need+=(npm)
 if [ "${ZU_WITH_WIN32:-1}" = 1 ]; then
-  for p in g++-mingw-w64-i686 wine wine32:i386; do
+  # llvm-dlltool makes the zip's import library for MSVC from the .def.
+  for p in g++-mingw-w64-i686 wine wine32:i386 llvm; do
     have "$p" || need+=("$p")
   done
 fi
