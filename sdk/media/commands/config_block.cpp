@@ -3,7 +3,7 @@
 #include <new>
 
 #include "sdk/common/library_settings.h"
-#include "sdk/media/device/cdevice26.h"
+#include "sdk/device/device_base.h"
 #include "sdk/media/wire/command_layouts.h"
 #include "sdk/media/exchange/transact.h"
 
@@ -17,8 +17,7 @@ std::int32_t Whole(std::size_t n) { return static_cast<std::int32_t>(n); }
 // The command's exchange on a connection that stays open for the data.
 std::int32_t Announce(DevSocket& connection, unsigned char (&block)[kRequestFrameSize], std::int32_t* length) {
     *length = Whole(sizeof block);
-    const std::int32_t r = CDevice26::Transact(connection, block, length, Whole(sizeof block), true,
-                                               kStandardWaitSeconds);
+    const std::int32_t r = Transact(connection, block, length, Whole(sizeof block), true, kStandardWaitSeconds);
     return r != 0 ? r : ReadRespHead(block).errorcode;
 }
 
@@ -89,8 +88,7 @@ std::int32_t ConfigBlockTransfer::Write(const ConfigBlock* block) {
         } else {
             unsigned char answer[kRequestFrameSize] = {};
             length = 0;  // nothing more to send: Transact only reads the answer
-            r = CDevice26::Transact(connection, answer, &length, Whole(sizeof answer), false,
-                                    kWriteAnswerWaitSeconds);
+            r = Transact(connection, answer, &length, Whole(sizeof answer), false, kWriteAnswerWaitSeconds);
             if (r == 0) r = ReadRespHead(answer).errorcode;
         }
     }

@@ -8,10 +8,10 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "sdk/common/trace.h"
-#include "sdk/media/device/cdevice26.h"
 #include "sdk/device/manage_thread.h"
 #include "sdk/device/task_notice.h"
 #include "sdk/media/wire/command_layouts.h"
+#include "sdk/media/exchange/transact.h"
 
 namespace zu {
 
@@ -92,8 +92,8 @@ void FirmwareUpgrade::Run() {
     }
     unsigned char* buffer = work.get();
     auto exchange = [&](std::int32_t length) {
-        std::int32_t r = CDevice26::Transact(connection_, buffer, &length, static_cast<std::int32_t>(kChunkSize),
-                                             false, kAnswerWaitSeconds);
+        std::int32_t r =
+            Transact(connection_, buffer, &length, static_cast<std::int32_t>(kChunkSize), false, kAnswerWaitSeconds);
         return r != 0 ? r : ReadRespHead(buffer).errorcode;
     };
     auto fail = [&](std::uint32_t code, std::intptr_t value) {

@@ -30,6 +30,7 @@
 #include "sdk/media/commands/firmware_upgrade.h"
 #include "sdk/media/live/live_streams.h"
 #include "sdk/media/commands/password_check.h"
+#include "sdk/media/exchange/transact.h"
 #include "sdk/media/recordings/picture_stream.h"
 #include "sdk/media/recordings/record_data.h"
 #include "sdk/media/recordings/search.h"
@@ -43,9 +44,11 @@ public:
     CDevice26();
     ~CDevice26() override;
 
-    // One request/response exchange on a connection (see sdk/media/exchange/transact.cpp).
+    // The documented name of the exchange (sdk/media/exchange/transact.h).
     static std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length,
-                                 std::int32_t bufferSize, bool connectFirst, long waitSeconds);
+                                 std::int32_t bufferSize, bool connectFirst, long waitSeconds) {
+        return zu::Transact(connection, buffer, length, bufferSize, connectFirst, waitSeconds);
+    }
 
     bool Valid() const { return search_.Valid(); }
 

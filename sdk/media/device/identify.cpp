@@ -1,9 +1,9 @@
-// The identification exchange (command 10) of a device being opened.
+#include "sdk/media/device/identify.h"
+
 #include <cstring>
 
 #include "platform/thread.h"
 #include "sdk/device/dev_socket.h"
-#include "sdk/device/probe_device.h"
 #include "sdk/media/wire/wire.h"
 
 namespace zu {
@@ -16,9 +16,7 @@ constexpr int kMaxEmptyReads = 6;
 constexpr std::uint32_t kEmptyReadPauseMs = 20;
 }  // namespace
 
-std::int32_t ProbeDevice::Identify(std::uint32_t* info) {
-    if (!controlSocket_) return ERR_NO_CONTROL_SOCKET;
-    DevSocket& s = *controlSocket_;
+std::int32_t IdentifyRecorder(DevSocket& s, std::uint32_t* info) {
     if (s.NeverConnected() && !s.Connect()) return ERR_CONNECT_PROBE;
 
     unsigned char block[kRequestFrameSize] = {};

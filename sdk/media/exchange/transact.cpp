@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "sdk/common/library_settings.h"
-#include "sdk/media/device/cdevice26.h"
 #include "sdk/media/exchange/response_reader.h"
 #include "sdk/media/wire/wire.h"
 
@@ -14,8 +13,8 @@ namespace {
 constexpr int kEmptyReadLimit = 3;
 }  // namespace
 
-std::int32_t CDevice26::Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length,
-                                 std::int32_t bufferSize, bool connectFirst, long waitSeconds) {
+std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length, std::int32_t bufferSize,
+                      bool connectFirst, long waitSeconds) {
     if (connectFirst && !connection.Connect()) return ERR_CONNECT;
     if (!connection.SendAll(buffer, *length)) {
         connection.Close();
@@ -42,7 +41,7 @@ std::int32_t StandardExchange(const DevSocket* control, unsigned char* block, st
     // connection), and never longer than one call's bound.
     temporary.SetDeadline(control->Deadline().Sooner(CallDeadline()));
     std::int32_t length = blockLength;
-    std::int32_t r = CDevice26::Transact(temporary, block, &length, bufferSize, true, kStandardWaitSeconds);
+    std::int32_t r = Transact(temporary, block, &length, bufferSize, true, kStandardWaitSeconds);
     temporary.Close();
     if (r != 0) return r;
     if (responseLength) *responseLength = length;

@@ -1,5 +1,5 @@
-// The live-stream request of a connection (command 3): the request, its
-// answer, and the start of the receive thread that follows it.
+#include "sdk/media/live/live_request.h"
+
 #include <cstring>
 #include <new>
 
@@ -33,14 +33,14 @@ bool BuildLiveStreamRequest(unsigned char* block, std::int32_t channel, std::int
 }
 }  // namespace
 
-std::int32_t DevSocket::StartStream(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
-                                    const char* text1, const char* text2, std::uint32_t* streamId1,
-                                    std::uint32_t* streamId2) {
-    if (HasReceiveThread()) return ERR_ALREADY_STARTED;
-    if (!Connect()) return ERR_CONNECT;
+std::int32_t RequestLiveStream(DevSocket& stream, std::int32_t channel, std::int32_t streamWord1,
+                               std::int32_t streamWord2, const char* text1, const char* text2,
+                               std::uint32_t* streamId1, std::uint32_t* streamId2) {
+    if (stream.HasReceiveThread()) return ERR_ALREADY_STARTED;
+    if (!stream.Connect()) return ERR_CONNECT;
     unsigned char block[kRequestFrameSize] = {};
     if (!BuildLiveStreamRequest(block, channel, streamWord1, streamWord2, text1, text2)) return ERR_INVALID_ARG;
-    if (!SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_CONNECT;
+    if (!stream.SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_CONNECT;
 
     // Only the bytes still missing are asked for: the stream follows the
     // answer on this connection, and its first bytes belong to the callback.
@@ -56,7 +56,7 @@ std::int32_t DevSocket::StartStream(std::int32_t channel, std::int32_t streamWor
             Trace("申请视频失败: revlen=%d, revSize=%d\n", have, ask);
             return ERR_RECEIVE;
         }
-        if (!Receive(response + have, &ask, kResponseWaitSeconds)) return ERR_RECEIVE;
+        if (!stream.Receive(response + have, &ask, kResponseWaitSeconds)) return ERR_RECEIVE;
         have += ask;
         if (!headIn && have >= static_cast<std::int32_t>(kRespHeadSize)) {
             headIn = true;
@@ -72,7 +72,7 @@ std::int32_t DevSocket::StartStream(std::int32_t channel, std::int32_t streamWor
     *streamId1 = GetLE32(response + kStreamIdOffset);
     *streamId2 = GetLE32(response + kStreamIdOffset + 4);
 
-    std::int32_t r = StartReceiving();
+    std::int32_t r = stream.StartReceiving();
     if (r != 0) return r;
     WriteLog(kStreamStartedMessage);
     return 0;

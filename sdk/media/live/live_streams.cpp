@@ -5,6 +5,7 @@
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
 #include "sdk/device/scoped_lock.h"
+#include "sdk/media/live/live_request.h"
 
 namespace zu {
 
@@ -23,7 +24,7 @@ std::int32_t LiveStreams::Start(std::int32_t channel, std::int32_t streamWord1, 
     Attach(channel, stream);
 
     std::uint32_t id1 = 0, id2 = 0;
-    std::int32_t r = stream->StartStream(channel, streamWord1, streamWord2, text1, text2, &id1, &id2);
+    std::int32_t r = RequestLiveStream(*stream, channel, streamWord1, streamWord2, text1, text2, &id1, &id2);
     if (r != 0) {
         Detach(channel);
         stream->Close();
