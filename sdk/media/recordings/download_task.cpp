@@ -7,7 +7,6 @@
 #include "sdk/common/trace.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
-#include "sdk/device/scoped_lock.h"
 #include "sdk/media/wire/download_wire.h"
 #include "sdk/media/exchange/stream_head.h"
 #include "sdk/media/exchange/tcp_io.h"
@@ -26,12 +25,8 @@ constexpr std::int32_t kEndedTotal = -3;
 const char kTaskOwner = 0;
 
 // Tasks ended from inside a callback, waiting for their threads to return.
-struct EndedTasks {
-    plat::CriticalSection lock;
-    DownloadTask* first = nullptr;
-};
-EndedTasks& Ended() {
-    static EndedTasks list;
+DeferredReap& Ended() {
+    static DeferredReap list(&kTaskOwner);
     return list;
 }
 }  // namespace
@@ -45,7 +40,7 @@ DownloadTask::~DownloadTask() {
 
 DownloadTask* DownloadTask::Begin(const DeviceBase& device, const char* name, std::int32_t word1, std::int32_t word2,
                                   std::int32_t word3, std::int32_t word4, FileDataCallback callback, ZuUserWord user) {
-    ReapEnded();
+    Ended().Reap(false);
     // The task's own field holds 259 characters, but the request only 127:
     // a longer name could not be asked for without cutting it.
     if (!name || std::strlen(name) >= kNameField || !DownloadNameFits(name)) return nullptr;
@@ -73,42 +68,13 @@ ZuResult DownloadTask::End(DownloadTask* task) {
     if (task->thread_.Stop(kEndWaitMs) == ReceiverThread::Stopped::Deferred) {
         // Inside a task's callback: its thread returns after this call does.
         task->callback_.store(nullptr);
-        EndedTasks& ended = Ended();
-        ScopedLock hold(&ended.lock);
-        task->nextEnded_ = ended.first;
-        ended.first = task;
+        Ended().Keep(task);
         return 0;
     }
     task->callback_.store(nullptr);
     delete task;
-    ReapEnded();
+    Ended().Reap(false);
     return 0;
-}
-
-void DownloadTask::ReapEnded() {
-    // A stop from a task's callback would not join; the next call from
-    // outside does.
-    if (ReceiverThread::CallingFrom(&kTaskOwner)) return;
-    DownloadTask* done = nullptr;
-    {
-        EndedTasks& ended = Ended();
-        ScopedLock hold(&ended.lock);
-        for (DownloadTask** at = &ended.first; *at;) {
-            DownloadTask* t = *at;
-            if (t->thread_.Ended()) {
-                *at = t->nextEnded_;
-                t->nextEnded_ = done;
-                done = t;
-            } else {
-                at = &t->nextEnded_;
-            }
-        }
-    }
-    while (done) {
-        DownloadTask* next = done->nextEnded_;
-        delete done;  // its thread has returned: the join is immediate
-        done = next;
-    }
 }
 
 bool DownloadTask::Open() {
