@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/thread.h"
 #include "sdk/device/dev_socket.h"
+#include "sdk/media/exchange/exact_read.h"
 #include "sdk/media/wire/wire.h"
 
 namespace zu {
@@ -26,18 +26,8 @@ std::int32_t IdentifyRecorder(DevSocket& s, std::uint32_t* info) {
     if (!s.SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_SEND;
 
     // The answer is always a whole block, read into the request's place.
-    std::int32_t have = 0;
-    int emptyReads = 0;
-    while (have < static_cast<std::int32_t>(sizeof block)) {
-        std::int32_t n = static_cast<std::int32_t>(sizeof block) - have;
-        if (!s.Receive(block + have, &n, kReadWaitSeconds)) return ERR_RECEIVE;
-        if (n == 0) {
-            plat::SleepMs(kEmptyReadPauseMs);
-            if (++emptyReads >= kMaxEmptyReads) return ERR_RECEIVE;
-            continue;
-        }
-        have += n;
-    }
+    ReadRule rule{kReadWaitSeconds, kMaxEmptyReads, kEmptyReadPauseMs};
+    if (ReadExact(s, block, sizeof block, rule) != ReadEnd::Full) return ERR_RECEIVE;
     if (GetLE32(block + kConfirmOffset) != 1) return ERR_RECEIVE;
     *info = GetLE32(block + kInfoOffset);
     return 0;

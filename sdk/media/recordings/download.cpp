@@ -91,7 +91,7 @@ std::int32_t DeviceDownload::Exchange(unsigned char* block) {
     Trace("---------------------------------StartDownload3\n");
     std::memset(block, 0, kRequestFrameSize);
     ResponseReader reader(block, kDownloadAnswerLimit, false);
-    const std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads);
+    const std::int32_t r = ReadResponse(connection_, reader, ReadRule{kAnswerWaitSeconds, kEmptyAnswerReads});
     if (r != 0 && reader.HeadIn() && reader.Head().packSize > kDownloadAnswerLimit)
         Trace("DownLoad read data error revlen=%d revSize=%d\n", static_cast<int>(reader.Received()),
               static_cast<int>(reader.Head().packSize - reader.Received()));

@@ -8,6 +8,7 @@
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
 #include "sdk/media/wire/command_layouts.h"
+#include "sdk/media/exchange/exact_read.h"
 #include "sdk/media/exchange/tcp_io.h"
 
 namespace zu {
@@ -68,10 +69,11 @@ std::int32_t VoiceTalk::OpenDirection(Command command, const TalkParam& param,
     // A longer answer's body is read and dropped, as far as it has come.
     std::uint32_t rest = ReadRespHead(block).packSize;
     rest = rest > kRespHeadSize ? rest - static_cast<std::uint32_t>(kRespHeadSize) : 0;
+    ReadRule rule{kTcpWaitSeconds};
     while (rest > 0) {
-        std::int32_t ask = static_cast<std::int32_t>(rest < sizeof block ? rest : sizeof block);
-        if (!Tcp_Recv(s, block, &ask, end) || ask == 0) return ERR_RECEIVE;
-        rest -= static_cast<std::uint32_t>(ask);
+        const std::uint32_t ask = rest < sizeof block ? rest : static_cast<std::uint32_t>(sizeof block);
+        if (ReadExact(s, block, ask, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
+        rest -= ask;
     }
     return 0;
 }
