@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/exe_path.h"
 #include "platform/sync.h"
+#include "sdk/device/scoped_lock.h"
 
 namespace zu {
 
@@ -25,9 +26,10 @@ FolderOverride& Override() {
 // The folder of the log, with its trailing separator.
 void LogFolder(char* out, std::size_t size) {
     FolderOverride& o = Override();
-    o.lock.Enter();
-    std::snprintf(out, size, "%s", o.folder);
-    o.lock.Leave();
+    {
+        ScopedLock hold(&o.lock);
+        std::snprintf(out, size, "%s", o.folder);
+    }
     if (out[0]) return;
     char exe[kExePathLimit] = {};
     if (!plat::ExecutablePath(exe, sizeof exe)) exe[0] = '\0';
@@ -56,9 +58,10 @@ void FolderOf(const char* path, char separator, char* out, std::size_t size) {
 
 void SetLogFolderForTesting(const char* folder) {
     FolderOverride& o = Override();
-    o.lock.Enter();
-    std::snprintf(o.folder, sizeof o.folder, "%s", folder ? folder : "");
-    o.lock.Leave();
+    char copy[kFolderLimit];
+    std::snprintf(copy, sizeof copy, "%s", folder ? folder : "");
+    ScopedLock hold(&o.lock);
+    std::memcpy(o.folder, copy, sizeof copy);
 }
 
 std::int32_t WriteLog(const char* message) {

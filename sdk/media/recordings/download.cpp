@@ -6,6 +6,7 @@
 #include "platform/thread.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/callback_guard.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
 #include "sdk/device/scoped_lock.h"
@@ -140,11 +141,7 @@ void DeviceDownload::Deliver(std::int32_t length, std::int32_t totalLength, unsi
     if (!callback) return;
     DownloadBlock block{length, totalLength, data};
     callingThread_.store(plat::CurrentThreadId());
-    try {
-        callback(user, &block);
-    } catch (...) {
-        // The application's exception is its own; the download goes on.
-    }
+    CallApplication(callback, user, &block);
     callingThread_.store(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/callback_guard.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
 #include "sdk/media/wire/download_wire.h"
@@ -127,11 +128,7 @@ void DownloadTask::Deliver(std::int32_t length, std::int32_t totalLength, unsign
     FileDataCallback callback = callback_.load();
     if (!callback) return;
     DownloadBlock block{length, totalLength, data};
-    try {
-        callback(user_, &block);
-    } catch (...) {
-        // The application's exception is its own; the task goes on.
-    }
+    CallApplication(callback, user_, &block);
 }
 
 void* BeginDownloadTask(DeviceBase& device, const char* fileName, std::int32_t word1, std::int32_t word2,

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/callback_guard.h"
 #include "sdk/device/scoped_lock.h"
 #include "sdk/media/recordings/channel_stream.h"
 #include "sdk/media/wire/picture_record_reader.h"
@@ -110,11 +111,8 @@ private:
 
     void Call(unsigned char* data, std::int32_t length) {
         if (!runCallback_) return;
-        try {
-            runCallback_(static_cast<DeviceHandle>(&device_), data, length, kPictureKind, runUser_, channel_);
-        } catch (...) {
-            // The application's exception is its own; the stream goes on.
-        }
+        CallApplication(runCallback_, static_cast<DeviceHandle>(&device_), data, length, kPictureKind, runUser_,
+                        channel_);
     }
 
     plat::CriticalSection sinkLock_;
