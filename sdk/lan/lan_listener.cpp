@@ -40,7 +40,7 @@ LanListener::LanListener(const LanListenerConfig& config) : config_(config) {
 
 LanListener::~LanListener() { Stop(); }
 
-ZuResult LanListener::Start(ZuWindowHandle window, std::uint32_t message) {
+ZuResult LanListener::StartListening(ZuWindowHandle window, std::uint32_t message) {
     ScopedLock start(&startLock_);
     {
         // First, so a running listener delivers to the new window at once.
@@ -197,11 +197,11 @@ LanListener& AlarmListener() {
 }  // namespace
 
 ZuResult StartSearchListener(ZuWindowHandle window, std::uint32_t message) {
-    return SearchListener().Start(window, message);
+    return SearchListener().StartListening(window, message);
 }
 
 ZuResult StartAlarmListener(ZuWindowHandle window, std::uint32_t message) {
-    return AlarmListener().Start(window, message);
+    return AlarmListener().StartListening(window, message);
 }
 
 }  // namespace zu

@@ -35,7 +35,7 @@ public:
 
     // Takes window and message at once, makes the socket and the thread when
     // none runs, and asks for one probe.
-    ZuResult Start(ZuWindowHandle window, std::uint32_t message);
+    ZuResult StartListening(ZuWindowHandle window, std::uint32_t message);
     // Ends the thread (through the stop request and the trigger) and lets go
     // of the socket; safe from the library's unload.
     void Stop();

@@ -32,7 +32,7 @@ FirmwareUpgrade::FirmwareUpgrade(ManageThread& worker, TaskNotice& notice, DevSo
 
 FirmwareUpgrade::~FirmwareUpgrade() { worker_.Stop(); }
 
-std::int32_t FirmwareUpgrade::Start(const char* path, ZuWindowHandle window, std::uint32_t message) {
+std::int32_t FirmwareUpgrade::StartUpload(const char* path, ZuWindowHandle window, std::uint32_t message) {
     if (notice_.busy.load()) return ERR_UPGRADE_BUSY;
     if (std::strlen(path) >= sizeof notice_.localPath) return ERR_INVALID_ARG;
     // Ends the pause of an upload that is over, without its done report.

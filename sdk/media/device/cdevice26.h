@@ -54,7 +54,7 @@ public:
 
     std::int32_t StartRealAV(std::int32_t, std::int32_t channel, std::int32_t, std::int32_t, std::int32_t word1,
                              std::int32_t word2, const char* text1, const char* text2) override {
-        return live_.Start(channel, word1, word2, text1, text2);
+        return live_.StartChannel(channel, word1, word2, text1, text2);
     }
     std::int32_t SetRealDataCallBack(std::int32_t channel, ZuUserWord context, RealDataCallback callback) override {
         return live_.SetCallback(channel, context, callback);
@@ -74,7 +74,7 @@ public:
     }
     std::int32_t VodDownloadClipVMS(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
                                     std::int32_t word4) override {
-        return download_.Start(name, word1, word2, word3, word4);
+        return download_.StartClip(name, word1, word2, word3, word4);
     }
     std::int32_t StopDownLoadVideoFile() override { return download_.Stop(); }
     std::int32_t SetRecordDataCallBack(std::int32_t channel, RecordDataCallback callback, ZuUserWord user) override {
@@ -88,7 +88,7 @@ public:
         return pictures_.SetCallback(channel, reinterpret_cast<PictureDataCallback>(value));
     }
     std::int32_t StartPictureStream(std::int32_t channel, std::int32_t mode, ZuUserWord user) override {
-        return pictures_.Start(channel, mode, user);
+        return pictures_.StartPictures(channel, mode, user);
     }
 
     std::int32_t PZTAction(std::int32_t* words, std::int32_t channel, std::int32_t) override {
@@ -118,7 +118,7 @@ public:
         return talk_.Send(data, length);
     }
     std::int32_t UpdateFiletoDvr(const char* path, ZuWindowHandle window, std::uint32_t message) override {
-        return upgrade_.Start(path, window, message);
+        return upgrade_.StartUpload(path, window, message);
     }
 
     // True while the channel holds a stream connection (streaming or lost).

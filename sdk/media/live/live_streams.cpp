@@ -9,7 +9,7 @@
 
 namespace zu {
 
-std::int32_t LiveStreams::Start(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
+std::int32_t LiveStreams::StartChannel(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
                                 const char* text1, const char* text2) {
     retired_.Reap(false);
     ScopedLock hold(&channelLocks_[channel]);

@@ -29,7 +29,7 @@ public:
     LiveStreams& operator=(const LiveStreams&) = delete;
 
     // Channels are checked by the exports (0 to CHANNEL_SLOTS - 1).
-    std::int32_t Start(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2, const char* text1,
+    std::int32_t StartChannel(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2, const char* text1,
                        const char* text2);
     // From inside a callback of the device it does not wait for the stream's
     // thread (see ReceiverThread); the channel is idle at once either way.

@@ -37,7 +37,7 @@ std::int32_t DeviceDownload::SetCallback(ZuUserWord user, FileDataCallback callb
     return 0;
 }
 
-std::int32_t DeviceDownload::Start(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
+std::int32_t DeviceDownload::StartClip(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
                                    std::int32_t word4) {
     Trace("---------------------------------StartDownload1\n");
     unsigned char block[kRequestFrameSize] = {};

@@ -138,7 +138,7 @@ std::int32_t PictureStreams::SetCallback(std::int32_t channel, PictureDataCallba
     return 0;
 }
 
-std::int32_t PictureStreams::Start(std::int32_t channel, std::int32_t mode, ZuUserWord user) {
+std::int32_t PictureStreams::StartPictures(std::int32_t channel, std::int32_t mode, ZuUserWord user) {
     if (channel < 0 || channel >= RECORD_CHANNEL_SLOTS) return ERR_INVALID_ARG;
     return slots_[channel]->Begin(mode, user);
 }
