@@ -262,7 +262,8 @@ class Json(unittest.TestCase):
         self.assertEqual(opened["passwordAnswer"], 9)
         self.assertIsInstance(opened["deviceType"], int)
         self.assertRegex(self.parse(["version"])["library"], r"^\d+\.\d+\.\d+\.\d+$")
-        self.assertRegex(self.parse(["md5", ZUDVR])["md5"], r"^[0-9a-f]{32}$")
+        # Relative: on Windows a leading / reads as an option.
+        self.assertRegex(self.parse(["md5", os.path.relpath(ZUDVR, WORKDIR)])["md5"], r"^[0-9a-f]{32}$")
         functions = self.parse(["config", "list"])
         self.assertGreater(len(functions), 80)
         for f in functions:
