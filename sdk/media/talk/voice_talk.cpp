@@ -58,14 +58,13 @@ std::int32_t VoiceTalk::OpenDirection(Command command, const TalkParam& param,
     if (!Tcp_Send(s, block, kBlock, end)) return ERR_SEND;
     // The answer's head only: on the receive connection audio may follow it
     // at once, and that belongs to the callback.
-    std::int32_t n = static_cast<std::int32_t>(kRespHeadSize);
-    if (!Tcp_Recv(s, block, &n, end)) return ERR_RECEIVE;
-    const std::int32_t r = HeadAnswer(block, n);
+    ReadRule rule{kTcpWaitSeconds};
+    if (ReadExact(s, block, kRespHeadSize, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
+    const std::int32_t r = HeadAnswer(block, static_cast<std::int32_t>(kRespHeadSize));
     if (r != 0) return r;
-    // A longer answer's body is read and dropped, as far as it has come.
+    // A longer answer's body is read whole and dropped.
     std::uint32_t rest = ReadRespHead(block).packSize;
     rest = rest > kRespHeadSize ? rest - static_cast<std::uint32_t>(kRespHeadSize) : 0;
-    ReadRule rule{kTcpWaitSeconds};
     while (rest > 0) {
         const std::uint32_t ask = rest < sizeof block ? rest : static_cast<std::uint32_t>(sizeof block);
         if (ReadExact(s, block, ask, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
