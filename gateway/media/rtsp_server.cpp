@@ -221,7 +221,6 @@ bool RtspServer::Start(Options options, std::string* error) {
         g_main_loop_run(loop_);
         g_main_context_pop_thread_default(context_);
     });
-    if (options_.log) options_.log("rtsp: listening on " + options_.listen);
     return true;
 }
 
