@@ -9,7 +9,8 @@ install(TARGETS ZuDvrNet EXPORT ZuDvrNetTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/ZuDvrNet.h ${PROJECT_SOURCE_DIR}/include/ZuDvrNetCatalogue.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/ZuDvrNet.h ${PROJECT_SOURCE_DIR}/include/ZuDvrNetCatalogue.def
+              ${PROJECT_SOURCE_DIR}/include/ZuDvrNet.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT ZuDvrNetTargets NAMESPACE ZuDvrNet:: DESTINATION ${ZU_CMAKE_DIR})
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/ZuDvrNetConfig.cmake.in
