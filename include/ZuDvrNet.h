@@ -568,7 +568,11 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CheckAdminPwd(DeviceHandle device, const c
  * to the channel's RealDataCallback (ZU_DVR_NET_SetRealDataCallBack),
  * unchanged and unparsed, until the channel is stopped or the stream is
  * lost.  Each start is recorded in the monthly diagnostics log
- * (Dvrlog_YYYYMM.txt beside the executable).
+ * (Dvrlog_YYYYMM.txt beside the executable).  The environment variable
+ * ZUDVRNET_LOG, else the line "log = ..." of the library's settings file,
+ * names another folder for it, "off" for no log, or "default"; the settings
+ * file is the one ZUDVRNET_SETTINGS names, else zudvrnet/zudvrnet.conf in
+ * $XDG_CONFIG_HOME (~/.config) or %APPDATA%.  Both are read at each start.
  *
  * @param device      An open device.
  * @param a           Not used by the served recorders.
