@@ -161,10 +161,11 @@ TEST_F(WrapperTest, SearchDownloadTasksAndRecordData) {
 
     zd::Device again = Open();
     std::atomic<std::size_t> recorded{0};
-    const zd::TimePoint start = zd::MakeTime(zd::Date{2026, 12, 24}, {10, 0, 0});
+    // Channel 4 records from 12:00: the first 30 s of that file.
+    const zd::TimePoint start = zd::MakeTime(zd::Date{2026, 12, 24}, {12, 0, 0});
     zd::RecordStream replay = again.RecordData(4, start, start + 30s, [&](zd::ByteView b) { recorded += b.size(); });
     EXPECT_EQ(0, replay.Wait(30s));
-    EXPECT_EQ(3000u, recorded.load());
+    EXPECT_EQ(898u, recorded.load());
 }
 
 TEST_F(WrapperTest, DeviceCommandsAndTimes) {
