@@ -1,4 +1,5 @@
-// ZuDvrNet.hpp: a header-only C++17 wrapper over the C API of ZuDvrNet.h.
+// ZuDvrNet.hpp: a header-only C++17 wrapper over the C API of ZuDvrNet.h
+// (examples: bindings/cpp/README.md).
 //
 //   zudvrnet::Device dvr = zudvrnet::Device::Open("127.0.0.9", 5000, "admin", password);
 //   zudvrnet::LiveStream live = dvr.Live(0, [&](zudvrnet::ByteView block) { out.write(block); });
