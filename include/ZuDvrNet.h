@@ -365,6 +365,9 @@ typedef struct TalkAudioBlock {
 } TalkAudioBlock;
 
 /* ---- application callbacks --------------------------------------------- */
+/* One rule for every callback below: an exception thrown by a C++ callback
+ * is caught by the library and ignored, and the stream, download, task or
+ * talk goes on as though the callback had returned. */
 typedef void (ZU_STDCALL* RealDataCallback)(DeviceHandle device, int32_t channel, int32_t kind,
                                             unsigned char* data, int32_t length,
                                             ZuUserWord context);

@@ -8,6 +8,7 @@
 #include "platform/exe_path.h"
 #include "platform/sync.h"
 #include "sdk/common/library_settings.h"
+#include "sdk/device/scoped_lock.h"
 
 namespace zu {
 
@@ -27,9 +28,11 @@ FolderOverride& Override() {
 // The folder of the log, with its trailing separator; empty for none.
 std::string LogFolder() {
     FolderOverride& o = Override();
-    o.lock.Enter();
-    std::string folder = o.folder;
-    o.lock.Leave();
+    std::string folder;
+    {
+        ScopedLock hold(&o.lock);
+        folder = o.folder;
+    }
     if (!folder.empty()) return folder;
     char exe[kExePathLimit] = {};
     if (!plat::ExecutablePath(exe, sizeof exe)) exe[0] = '\0';
@@ -78,9 +81,10 @@ void FolderOf(const char* path, char separator, char* out, std::size_t size) {
 
 void SetLogFolderForTesting(const char* folder) {
     FolderOverride& o = Override();
-    o.lock.Enter();
-    std::snprintf(o.folder, sizeof o.folder, "%s", folder ? folder : "");
-    o.lock.Leave();
+    char copy[kFolderLimit];
+    std::snprintf(copy, sizeof copy, "%s", folder ? folder : "");
+    ScopedLock hold(&o.lock);
+    std::memcpy(o.folder, copy, sizeof copy);
 }
 
 std::int32_t WriteLog(const char* message) {

@@ -139,6 +139,17 @@ test('a search lists the recorder\'s files and a download is a playable MP4', as
   const rows = page.locator('#files tbody tr');
   await rows.first().waitFor({ timeout: 15000 });
   assert.ok(await rows.count() >= 1);
+  // A file plays in the page, and so does a time range of its channel.
+  await rows.first().locator('button', { hasText: 'Play' }).click();
+  const player = page.locator('.player video');
+  await page.waitForFunction((v) => v.currentTime > 0.5 && v.videoWidth === 320, await player.elementHandle(),
+    { timeout: 20000 });
+  await page.locator('#range-channel').selectOption('0');
+  await page.locator('#range-from').fill('10:00:00');
+  await page.locator('#range-to').fill('10:00:03');
+  await page.locator('#range-form button[type="submit"]').click();
+  await page.locator('#playing').filter({ hasText: 'range' }).waitFor();
+  await page.waitForFunction((v) => v.currentTime > 0.2, await player.elementHandle(), { timeout: 20000 });
   await screenshot(page, 'recordings');
   const [download] = await Promise.all([
     page.waitForEvent('download', { timeout: 30000 }),

@@ -26,12 +26,13 @@ ls "$sdk"/bindings/python/zudvrnet-*-py3-none-win32.whl >/dev/null 2>&1 || fail 
 
 # MSVC's import library: every export, named as an MSVC caller's object
 # asks for it (_Name@N), imported by the DLL's plain name.
-nm=$(command -v llvm-nm || command -v llvm-nm-14)
-"$nm" "$sdk/lib/ZuDvrNet.lib" 2>/dev/null | grep -q ' T _ZU_DVR_NET_Open_Device@32$' || fail "ZuDvrNet.lib lacks _ZU_DVR_NET_Open_Device@32"
+# (Whole outputs first: grep -q would close the pipe under them.)
+symbols=$("$(command -v llvm-nm || command -v llvm-nm-14)" "$sdk/lib/ZuDvrNet.lib" 2>/dev/null)
+grep -q ' T _ZU_DVR_NET_Open_Device@32$' <<<"$symbols" || fail "ZuDvrNet.lib lacks _ZU_DVR_NET_Open_Device@32"
 exports=$(grep -c '^    ZU_' "$sdk/lib/ZuDvrNet.def")
-[ "$("$nm" "$sdk/lib/ZuDvrNet.lib" 2>/dev/null | grep -c ' T _ZU_')" = "$exports" ] || fail "ZuDvrNet.lib lacks exports"
-readobj=$(command -v llvm-readobj || command -v llvm-readobj-14)
-"$readobj" "$sdk/lib/ZuDvrNet.lib" 2>/dev/null | grep -m1 -A6 '_ZU_DVR_NET_Open_Device@32' | grep -q 'Name type: undecorate' ||
+[ "$(grep -c ' T _ZU_' <<<"$symbols")" = "$exports" ] || fail "ZuDvrNet.lib lacks exports"
+members=$("$(command -v llvm-readobj || command -v llvm-readobj-14)" "$sdk/lib/ZuDvrNet.lib" 2>/dev/null)
+grep -A6 '_ZU_DVR_NET_Open_Device@32' <<<"$members" | grep -q 'Name type: undecorate' ||
   fail "ZuDvrNet.lib does not import by the plain name"
 
 # The examples, from the zip alone.

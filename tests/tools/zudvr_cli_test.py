@@ -59,6 +59,19 @@ def run(args, password=None, stdin=None, env_extra=None, timeout=TIMEOUT, binary
     return p.returncode, p.stdout if binary else p.stdout.replace(b"\r\n", b"\n"), p.stderr.decode(errors="replace").replace("\r\n", "\n")
 
 
+def drain(leader):
+    """What a terminal's leader side still holds, once its process has ended;
+    closes it."""
+    seen = b""
+    try:
+        while select.select([leader], [], [], 0.2)[0]:
+            seen += os.read(leader, 4096)
+    except OSError:
+        pass
+    os.close(leader)
+    return seen
+
+
 class Sim:
     """One zudvr-sim on 127.0.0.1: media on a port of its own, configuration
     on another."""
@@ -232,12 +245,7 @@ class Passwords(unittest.TestCase):
         self.assertFalse(termios.tcgetattr(leader)[3] & termios.ECHO)
         os.write(leader, (PASSWORD + "\n").encode())
         out, _ = p.communicate(timeout=TIMEOUT)
-        try:
-            while select.select([leader], [], [], 0.2)[0]:
-                seen += os.read(leader, 1024)
-        except OSError:
-            pass
-        os.close(leader)
+        seen += drain(leader)
         self.assertEqual(p.returncode, 0)
         self.assertNotIn(PASSWORD.encode(), seen)
         self.assertIn(b"password answer 9", out)
@@ -253,6 +261,9 @@ class Json(unittest.TestCase):
         opened = self.parse(["open"] + sim.media())
         self.assertEqual(opened["passwordAnswer"], 9)
         self.assertIsInstance(opened["deviceType"], int)
+        self.assertRegex(self.parse(["version"])["library"], r"^\d+\.\d+\.\d+\.\d+$")
+        # Relative: on Windows a leading / reads as an option.
+        self.assertRegex(self.parse(["md5", os.path.relpath(ZUDVR, WORKDIR)])["md5"], r"^[0-9a-f]{32}$")
         functions = self.parse(["config", "list"])
         self.assertGreater(len(functions), 80)
         for f in functions:
@@ -360,13 +371,7 @@ class Live(unittest.TestCase):
                              stdout=subprocess.PIPE, stderr=follower, stdin=subprocess.DEVNULL, env=env, cwd=WORKDIR)
         os.close(follower)
         out, _ = p.communicate(timeout=TIMEOUT)
-        seen = b""
-        try:
-            while select.select([leader], [], [], 0.2)[0]:
-                seen += os.read(leader, 4096)
-        except OSError:
-            pass
-        os.close(leader)
+        seen = drain(leader)
         self.assertEqual(p.returncode, 0)
         self.assertRegex(seen.decode(), r"\rch1 [\d.]+ [KM]?i?B [\d.]+ [KM]?i?B/s  ch2 ")
         self.assertNotIn(b"\r", out)
@@ -543,13 +548,7 @@ class Downloads(unittest.TestCase):
                                  stdin=subprocess.DEVNULL, cwd=WORKDIR)
             os.close(follower)
             out, _ = p.communicate(timeout=TIMEOUT)
-        seen = b""
-        try:
-            while select.select([leader], [], [], 0.2)[0]:
-                seen += os.read(leader, 4096)
-        except OSError:
-            pass
-        os.close(leader)
+        seen = drain(leader)
         self.assertEqual(p.returncode, 0)
         self.assertRegex(seen.decode(), r"\r\S+ \[#+\.*\] \d+ of \d+ bytes")
 

@@ -1,7 +1,7 @@
 // The console: a view per address fragment (#/live, #/recordings, ...), the
 // sign-in dialog, and the event feed that runs whatever the view.
 import { takeTokenFromFragment, token, setToken } from './auth.js';
-import { ApiError, get } from './api.js';
+import { ApiError } from './api.js';
 import { startFeed } from './events.js';
 import { liveView } from './view_live.js';
 import { recordingsView } from './view_recordings.js';
@@ -104,4 +104,3 @@ async function main() {
 }
 
 main();
-export { get };

@@ -5,21 +5,18 @@
 #include "platform/clock.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/callback_guard.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
+#include "sdk/device/scoped_lock.h"
 #include "sdk/media/wire/command_layouts.h"
+#include "sdk/media/exchange/exact_read.h"
 #include "sdk/media/exchange/tcp_io.h"
 
 namespace zu {
 
 namespace {
 constexpr std::int32_t kBlock = static_cast<std::int32_t>(kRequestFrameSize);
-
-struct Lock {
-    plat::CriticalSection& cs;
-    explicit Lock(plat::CriticalSection& c) : cs(c) { cs.Enter(); }
-    ~Lock() { cs.Leave(); }
-};
 
 void BuildTalkRequest(unsigned char (&block)[kRequestFrameSize], Command command, const TalkParam& param,
                       bool start) {
@@ -68,10 +65,11 @@ std::int32_t VoiceTalk::OpenDirection(Command command, const TalkParam& param,
     // A longer answer's body is read and dropped, as far as it has come.
     std::uint32_t rest = ReadRespHead(block).packSize;
     rest = rest > kRespHeadSize ? rest - static_cast<std::uint32_t>(kRespHeadSize) : 0;
+    ReadRule rule{kTcpWaitSeconds};
     while (rest > 0) {
-        std::int32_t ask = static_cast<std::int32_t>(rest < sizeof block ? rest : sizeof block);
-        if (!Tcp_Recv(s, block, &ask, end) || ask == 0) return ERR_RECEIVE;
-        rest -= static_cast<std::uint32_t>(ask);
+        const std::uint32_t ask = rest < sizeof block ? rest : static_cast<std::uint32_t>(sizeof block);
+        if (ReadExact(s, block, ask, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
+        rest -= ask;
     }
     return 0;
 }
@@ -81,7 +79,7 @@ std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, 
         return ERR_TALK_ACTIVE;
     if (!param || !callback) return ERR_INVALID_ARG;
     {
-        Lock g(callbackLock_);
+        ScopedLock hold(&callbackLock_);
         callback_ = callback;
         user_ = user;
     }
@@ -97,11 +95,11 @@ std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, 
                 receiveResult = ERR_THREAD_START;
             } else {
                 {
-                    Lock g(runLock_);
+                    ScopedLock hold(&runLock_);
                     runSocket_ = receiveSocket_.load();
                 }
                 if (!thread_.Start()) {
-                    Lock g(runLock_);
+                    ScopedLock hold(&runLock_);
                     runSocket_ = plat::kInvalidSocket;
                     receiveResult = ERR_THREAD_START;
                 }
@@ -111,7 +109,7 @@ std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, 
     }
     std::int32_t sendResult = 0;
     if (sendSocket_.load() == plat::kInvalidSocket) {
-        Lock g(sendLock_);
+        ScopedLock hold(&sendLock_);
         sendResult = OpenDirection(kCmdTalkSend, copy, sendSocket_);
         if (sendResult != 0) Trace("Send failed: 0x%08X in Line %d \n", sendResult, __LINE__);
     }
@@ -126,7 +124,7 @@ std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, 
         EndReceiving();
     }
     {
-        Lock g(sendLock_);
+        ScopedLock hold(&sendLock_);
         const plat::SocketHandle send = sendSocket_.load();
         if (send != plat::kInvalidSocket) {
             BuildTalkRequest(block, kCmdTalkSend, copy, false);
@@ -149,7 +147,7 @@ std::int32_t VoiceTalk::Close(const TalkParam* param) {
 
 std::int32_t VoiceTalk::Send(const void* data, std::int32_t length) {
     if (receiveSocket_.load() == plat::kInvalidSocket) return ERR_CONNECT;
-    Lock g(sendLock_);
+    ScopedLock hold(&sendLock_);
     return Tcp_Send(sendSocket_.load(), data, length) ? 0 : ERR_SEND;
 }
 
@@ -165,7 +163,7 @@ void VoiceTalk::EndReceiving() {
 }
 
 void VoiceTalk::CloseSendSocket() {
-    Lock g(sendLock_);
+    ScopedLock hold(&sendLock_);
     const plat::SocketHandle s = sendSocket_.exchange(plat::kInvalidSocket);
     if (s != plat::kInvalidSocket) Tcp_Close(s);
 }
@@ -179,7 +177,7 @@ bool VoiceTalk::Turn(ReceiverThread& thread) {
         TalkDataCallback callback;
         ZuUserWord user;
         {
-            Lock g(callbackLock_);
+            ScopedLock hold(&callbackLock_);
             callback = callback_;
             user = user_;
         }
@@ -188,7 +186,7 @@ bool VoiceTalk::Turn(ReceiverThread& thread) {
             std::memset(&block, 0, sizeof block);
             block.count = n;
             block.data = buffer_;
-            callback(user, &block);
+            CallApplication(callback, user, &block);
         }
     }
     return thread.Pause(kReadPauseMs);
@@ -196,11 +194,11 @@ bool VoiceTalk::Turn(ReceiverThread& thread) {
 
 void VoiceTalk::Stopped() {
     {
-        Lock g(callbackLock_);
+        ScopedLock hold(&callbackLock_);
         callback_ = nullptr;
         user_ = 0;
     }
-    Lock g(runLock_);
+    ScopedLock hold(&runLock_);
     Tcp_Close(runSocket_);
     runSocket_ = plat::kInvalidSocket;
 }
@@ -208,7 +206,7 @@ void VoiceTalk::Stopped() {
 // The read of a turn returns at once; the socket stays open until the run
 // closes it, so its number is never reused under a read.
 void VoiceTalk::Wake() {
-    Lock g(runLock_);
+    ScopedLock hold(&runLock_);
     if (runSocket_ != plat::kInvalidSocket) plat::ShutdownBoth(runSocket_);
 }
 
