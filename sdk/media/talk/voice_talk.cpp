@@ -11,6 +11,7 @@
 #include "sdk/device/scoped_lock.h"
 #include "sdk/media/wire/command_layouts.h"
 #include "sdk/media/exchange/exact_read.h"
+#include "sdk/media/exchange/temporary_connection.h"
 #include "sdk/media/exchange/tcp_io.h"
 
 namespace zu {
@@ -27,12 +28,11 @@ void BuildTalkRequest(unsigned char (&block)[kRequestFrameSize], Command command
 
 // A stop request on a connection of its own; nothing is read back.
 void SendStop(const DevSocket& control, Command command, const TalkParam& param) {
-    const plat::SocketHandle s = Tcp_Connect(control.Address(), control.Port());
-    if (s == plat::kInvalidSocket) return;
+    TemporaryConnection temporary(&control, plat::Deadline::Never());
+    if (!temporary.Socket().Connect()) return;
     unsigned char block[kRequestFrameSize];
     BuildTalkRequest(block, command, param, false);
-    Tcp_Send(s, block, kBlock);
-    Tcp_Close(s);
+    temporary.Socket().SendAll(block, kBlock);
 }
 }  // namespace
 
@@ -58,14 +58,13 @@ std::int32_t VoiceTalk::OpenDirection(Command command, const TalkParam& param,
     if (!Tcp_Send(s, block, kBlock, end)) return ERR_SEND;
     // The answer's head only: on the receive connection audio may follow it
     // at once, and that belongs to the callback.
-    std::int32_t n = static_cast<std::int32_t>(kRespHeadSize);
-    if (!Tcp_Recv(s, block, &n, end)) return ERR_RECEIVE;
-    const std::int32_t r = HeadAnswer(block, n);
+    ReadRule rule{kTcpWaitSeconds};
+    if (ReadExact(s, block, kRespHeadSize, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
+    const std::int32_t r = HeadAnswer(block, static_cast<std::int32_t>(kRespHeadSize));
     if (r != 0) return r;
-    // A longer answer's body is read and dropped, as far as it has come.
+    // A longer answer's body is read whole and dropped.
     std::uint32_t rest = ReadRespHead(block).packSize;
     rest = rest > kRespHeadSize ? rest - static_cast<std::uint32_t>(kRespHeadSize) : 0;
-    ReadRule rule{kTcpWaitSeconds};
     while (rest > 0) {
         const std::uint32_t ask = rest < sizeof block ? rest : static_cast<std::uint32_t>(sizeof block);
         if (ReadExact(s, block, ask, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
