@@ -98,16 +98,27 @@ void MemoryBench() {
     const int idle = 20;
     for (int i = 0; i < idle; ++i)
         if (!fleet.AddDevice(64 * 1024)) return;
+    // The streams' device unpaced, so that receives fill whole buffers: the
+    // figure is taken once every channel has had 4 MiB (or after 10 s).
+    if (!fleet.AddDevice(0)) return;
     const long rss1 = StatusValue("VmRSS"), threads1 = StatusValue("Threads");
-    for (int ch = 0; ch < CHANNEL_SLOTS; ++ch) fleet.Stream(0, ch);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int ch = 0; ch < CHANNEL_SLOTS; ++ch) fleet.Stream(idle, ch);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto flowed = [&] {
+        for (auto& st : fleet.streams)
+            if (st->bytes.load() < (4u << 20)) return false;
+        return true;
+    };
+    while (!flowed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const long rss2 = StatusValue("VmRSS"), threads2 = StatusValue("Threads");
     // The simulator runs in this process: its own threads (one per
     // connection) are counted once per device and once per stream.
     std::printf("memory: %.1f KiB resident per open idle device (%ld threads for %d devices and their simulators)\n",
-                static_cast<double>(rss1 - rss0) / idle, threads1 - threads0, idle);
-    std::printf("memory: %.1f KiB resident per streaming channel, %.1f threads per channel (library and simulator)\n",
-                static_cast<double>(rss2 - rss1) / CHANNEL_SLOTS,
+                static_cast<double>(rss1 - rss0) / (idle + 1), threads1 - threads0, idle + 1);
+    std::printf("memory: %.1f KiB resident per streaming channel after %s MiB each, %.1f threads per channel "
+                "(library and simulator)\n",
+                static_cast<double>(rss2 - rss1) / CHANNEL_SLOTS, flowed() ? "4" : "less than 4",
                 static_cast<double>(threads2 - threads1) / CHANNEL_SLOTS);
 }
 
