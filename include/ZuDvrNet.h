@@ -488,8 +488,11 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * Until a remote configuration call (ZU_SRDK_) in progress on another
  * thread has ended (each is bounded in time), then until every callback
  * thread of the device has ended: their reads are woken at once, so that
- * wait is for callbacks in progress to return.  Nothing is sent to the
- * recorder.
+ * wait is for callbacks in progress to return.  The device's window
+ * messages still queued (ZU_DVR_NET_UpdateFiletoDvr) are dropped, and one
+ * being handled is waited for (a close from inside that window procedure
+ * does not wait for it); after the close returns none reaches the window.
+ * Nothing is sent to the recorder.
  * @par Threads
  * Any thread but the device's own callback threads.  Once the close has
  * begun no remote call of the device starts (one asked meanwhile returns
@@ -932,11 +935,18 @@ ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
  * No; a new upload during the 12 s pause ends that pause (its done message
  * is then not sent).  Closing the device ends an upload within about 10 s.
  * @par Threads
- * On Windows the messages are posted to the window's thread.  Elsewhere
- * @p window is the application's ZuWindow record: its procedure is called on
- * the library's delivery thread, one message at a time in posting order, and
- * may call any function of this library.  The record must stay valid until
- * the device is closed and its last message delivered.
+ * The messages queue up in the library and are delivered one at a time, in
+ * posting order, by a delivery thread of the library.  On Windows it sends
+ * each to the window, whose thread handles it as it takes its messages (a
+ * sent message, so it does not pass through the thread's message queue).
+ * Elsewhere @p window is the application's ZuWindow record, whose procedure
+ * is called on the delivery thread.  The procedure may call any function of
+ * this library, ZU_DVR_NET_Close_Device of this device included.
+ * @par Buffers
+ * Once ZU_DVR_NET_Close_Device of the device has returned, no message of
+ * this upload reaches the window: the close drops those still queued and
+ * waits for the one being handled.  The window (or record) must stay valid
+ * until then, and may go as soon as the close has returned.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_UpdateFiletoDvr(DeviceHandle device, const char* path,
                                                       ZuWindowHandle window, uint32_t message);
