@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/wake_scope.h"
 #include "platform/win32/win32_headers.h"
 
 namespace plat {
@@ -113,14 +114,23 @@ void NetStartup() {
     if (LOBYTE(data.wVersion) != 2 || HIBYTE(data.wVersion) != 2) ::WSACleanup();
 }
 
-SocketHandle TcpSocket() { return Fresh(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); }
+SocketHandle TcpSocket() {
+    SocketHandle s = Fresh(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (s != kInvalidSocket && !NoteSocketMade(s)) {
+        ::closesocket(Sock(s));
+        return kInvalidSocket;
+    }
+    return s;
+}
 
 SocketHandle UdpSocket() { return Fresh(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)); }
 
 int CloseSocket(SocketHandle s) {
-    int r = ::closesocket(Sock(s)) == 0 ? 0 : -1;
-    Marks().Clear(Sock(s));
-    return r;
+    return CloseNoted(s, [](SocketHandle h) {
+        int r = ::closesocket(Sock(h)) == 0 ? 0 : -1;
+        Marks().Clear(Sock(h));
+        return r;
+    });
 }
 
 int ShutdownBoth(SocketHandle s) {
