@@ -12,8 +12,8 @@
 #include "benches.h"
 #include "pairs.h"
 #include "raw_client.h"
-#include "sim/config_store.h"
-#include "sim/mctp_server.h"
+#include "sim/configuration/config_store.h"
+#include "sim/server/mctp_server.h"
 
 namespace bench {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "ZuDvrNet.h"
 #include "benches.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace bench {
 namespace {

@@ -6,7 +6,7 @@
 #include "benches.h"
 #include "pairs.h"
 #include "raw_client.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace bench {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "sim/config_store.h"
-#include "sim/lan_responder.h"
-#include "sim/mctp_server.h"
-#include "sim/recorder_sim.h"
-#include "sim/recording_service.h"
+#include "sim/configuration/config_store.h"
+#include "sim/lan/lan_responder.h"
+#include "sim/server/mctp_server.h"
+#include "sim/recorder/recorder_sim.h"
+#include "sim/recordings/recording_service.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;

@@ -7,15 +7,15 @@
 
 #include "platform/clock.h"
 #include "platform/interrupt.h"
-#include "sim/capture_recorder.h"
-#include "sim/config_store.h"
-#include "sim/loopback.h"
-#include "sim/mctp_server.h"
-#include "sim/recorder_sim.h"
-#include "sim/recording_service.h"
-#include "sim/replay_run.h"
-#include "sim/request_log.h"
-#include "sim/sim_settings.h"
+#include "sim/capture/capture_recorder.h"
+#include "sim/configuration/config_store.h"
+#include "sim/server/loopback.h"
+#include "sim/server/mctp_server.h"
+#include "sim/recorder/recorder_sim.h"
+#include "sim/recordings/recording_service.h"
+#include "sim/replay/replay_run.h"
+#include "sim/app/request_log.h"
+#include "sim/app/sim_settings.h"
 
 namespace {
 

@@ -88,6 +88,6 @@ using zu::srdk::Fn;
 
 extern "C" {
 #define ZU_SRDK_ENTRY(name, shape, size) ZU_SRDK_##shape(name)
-#include "sdk/srdk/catalogue.def"
+#include "ZuDvrNetCatalogue.def"
 #undef ZU_SRDK_ENTRY
 }  // extern "C"

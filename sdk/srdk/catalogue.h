@@ -1,4 +1,5 @@
-// The remote-configuration catalogue as data.
+// The remote-configuration catalogue as data; its rows are the public
+// catalogue beside the header.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -34,14 +35,14 @@ struct CatalogueEntry {
 
 enum class Fn : std::size_t {
 #define ZU_SRDK_ENTRY(name, shape, size) name,
-#include "sdk/srdk/catalogue.def"
+#include "ZuDvrNetCatalogue.def"
 #undef ZU_SRDK_ENTRY
     Count
 };
 
 constexpr CatalogueEntry kCatalogue[] = {
 #define ZU_SRDK_ENTRY(name, shape, size) {#name, Shape::shape, size},
-#include "sdk/srdk/catalogue.def"
+#include "ZuDvrNetCatalogue.def"
 #undef ZU_SRDK_ENTRY
 };
 static_assert(sizeof kCatalogue / sizeof kCatalogue[0] == static_cast<std::size_t>(Fn::Count));

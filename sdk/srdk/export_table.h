@@ -38,7 +38,7 @@ struct ExportEntry {
 
 inline const ExportEntry kExports[] = {
 #define ZU_SRDK_ENTRY(name, shape, size) {#name, Shape::shape, size, reinterpret_cast<void (*)()>(&name)},
-#include "sdk/srdk/catalogue.def"
+#include "ZuDvrNetCatalogue.def"
 #undef ZU_SRDK_ENTRY
 };
 

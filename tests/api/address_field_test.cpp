@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ZuDvrNet.h"
-#include "sim/config_store.h"
-#include "sim/loopback.h"
-#include "sim/mctp_server.h"
+#include "sim/configuration/config_store.h"
+#include "sim/server/loopback.h"
+#include "sim/server/mctp_server.h"
 #include "support/recorder_fixture.h"
 
 using namespace test;

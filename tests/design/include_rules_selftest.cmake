@@ -10,6 +10,7 @@ set(cases
     "sim/codec_copy.cpp|#include \"dvr/modules/vscp/dataproc/zu_vscp_dataproc.h\"|yes"
     "sim/server.cpp|#include \"ZuDvrNet.h\"|no"
     "sim/socket.cpp|#include \"platform/net.h\"|no"
+    "sim/server/tcp_server.cpp|#include \"sim/recorder/recorder_sim.h\"|yes"
     "sdk/media/stream.cpp|#  include <sys/socket.h>|yes"
     "tools/zudvr/main.cpp|#include <winsock2.h>|yes"
     "sim/threads.cpp|#include <thread>|no"

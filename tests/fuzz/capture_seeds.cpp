@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/net.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ZuDvrNet.h"
-#include "sim/mctp_server.h"
+#include "sim/server/mctp_server.h"
 #include "support/hostile_peer.h"
 
 using namespace hostile;

@@ -9,9 +9,9 @@
 
 #include "ZuDvrNet.h"
 #include "platform/net.h"
-#include "sim/alarm_sender.h"
-#include "sim/lan_constants.h"
-#include "sim/lan_responder.h"
+#include "sim/lan/alarm_sender.h"
+#include "sim/lan/lan_constants.h"
+#include "sim/lan/lan_responder.h"
 #include "support/test_window.h"
 
 namespace {

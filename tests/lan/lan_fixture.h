@@ -11,9 +11,9 @@
 
 #include "platform/net.h"
 #include "sdk/lan/lan_listener.h"
-#include "sim/alarm_sender.h"
-#include "sim/lan_constants.h"
-#include "sim/lan_responder.h"
+#include "sim/lan/alarm_sender.h"
+#include "sim/lan/lan_constants.h"
+#include "sim/lan/lan_responder.h"
 #include "support/recorder_fixture.h"
 #include "support/test_window.h"
 

@@ -5,8 +5,8 @@
 #include "ZuDvrNet.h"
 #include "platform/loaded_library.h"
 #include "platform/net.h"
-#include "sim/alarm_sender.h"
-#include "sim/lan_constants.h"
+#include "sim/lan/alarm_sender.h"
+#include "sim/lan/lan_constants.h"
 #include "support/test_window.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "platform/net.h"
 #include "sdk/media/wire.h"
-#include "sim/command_layout.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/command_layout.h"
+#include "sim/recorder/recorder_sim.h"
 
 using namespace zu;
 

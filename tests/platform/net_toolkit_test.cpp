@@ -10,7 +10,7 @@
 #include "platform/deadline.h"
 #include "platform/net.h"
 #include "platform/thread.h"
-#include "sim/loopback.h"
+#include "sim/server/loopback.h"
 #include "support/scripted_peer.h"
 #include "support/stalled_peer.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/capture_pcap_writer.h"
-#include "sim/replay_capture_reader.h"
-#include "sim/replay_request_check.h"
-#include "sim/replay_tcp_sessions.h"
+#include "sim/capture/capture_pcap_writer.h"
+#include "sim/replay/replay_capture_reader.h"
+#include "sim/replay/replay_request_check.h"
+#include "sim/replay/replay_tcp_sessions.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "ZuDvrNet.h"
-#include "sim/config_store.h"
-#include "sim/mctp_server.h"
-#include "sim/request_log.h"
-#include "sim/sim_settings.h"
+#include "sim/configuration/config_store.h"
+#include "sim/server/mctp_server.h"
+#include "sim/app/request_log.h"
+#include "sim/app/sim_settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sdk/srdk/catalogue.h"
-#include "sim/config_catalogue.h"
+#include "sim/configuration/config_catalogue.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/sync.h"
 #include "sdk/media/cdevice26.h"
 #include "sdk/srdk/remote_config.h"
-#include "sim/mctp_server.h"
+#include "sim/server/mctp_server.h"
 
 namespace {
 

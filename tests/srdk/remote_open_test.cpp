@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sdk/media/cdevice26.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/recorder_sim.h"
 #include "sdk/srdk/remote_config.h"
 #include "tests/srdk/srdk_support.h"
 

@@ -11,8 +11,8 @@
 #include "ZuDvrNet.h"
 #include "sdk/srdk/catalogue.h"
 #include "sdk/srdk/export_table.h"
-#include "sim/config_store.h"
-#include "sim/mctp_server.h"
+#include "sim/configuration/config_store.h"
+#include "sim/server/mctp_server.h"
 
 namespace srdktest {
 

@@ -14,7 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace hostile {
 

@@ -19,7 +19,7 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "sdk/lan/diagnostics_log.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace test {
 

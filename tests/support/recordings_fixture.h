@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ZuDvrNet.h"
-#include "sim/recording_service.h"
+#include "sim/recordings/recording_service.h"
 #include "support/recorder_fixture.h"
 
 namespace test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/loopback.h"
-#include "sim/tcp_server.h"
+#include "sim/server/loopback.h"
+#include "sim/server/tcp_server.h"
 
 namespace test {
 

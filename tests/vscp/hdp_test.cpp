@@ -10,7 +10,7 @@
 
 #include "ZuDvrNet.h"
 #include "dvr/modules/vscp/dataproc/zu_vscp_dataproc_hdp.h"
-#include "sim/mctp_server.h"
+#include "sim/server/mctp_server.h"
 #include "vscp/vscp_support.h"
 
 using namespace zu::vscp;

@@ -9,9 +9,9 @@
 #include "ZuDvrNet.h"
 #include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_client.h"
 #include "platform/clock.h"
-#include "sim/loopback.h"
-#include "sim/mctp_server.h"
-#include "sim/tcp_server.h"
+#include "sim/server/loopback.h"
+#include "sim/server/mctp_server.h"
+#include "sim/server/tcp_server.h"
 #include "vscp/vscp_support.h"
 
 using namespace zu::vscp;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/net.h"
-#include "sim/mctp_server.h"
+#include "sim/server/mctp_server.h"
 
 namespace {
 

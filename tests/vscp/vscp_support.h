@@ -9,8 +9,8 @@
 #include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_client.h"
 #include "platform/net.h"
 #include "platform/thread.h"
-#include "sim/loopback.h"
-#include "sim/tcp_server.h"
+#include "sim/server/loopback.h"
+#include "sim/server/tcp_server.h"
 
 namespace test {
 

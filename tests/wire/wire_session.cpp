@@ -19,12 +19,12 @@
 #include "ZuDvrNet.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "sim/capture_recorder.h"
-#include "sim/config_store.h"
-#include "sim/loopback.h"
-#include "sim/mctp_server.h"
-#include "sim/recorder_sim.h"
-#include "sim/recording_service.h"
+#include "sim/capture/capture_recorder.h"
+#include "sim/configuration/config_store.h"
+#include "sim/server/loopback.h"
+#include "sim/server/mctp_server.h"
+#include "sim/recorder/recorder_sim.h"
+#include "sim/recordings/recording_service.h"
 
 namespace {
 

@@ -5,6 +5,7 @@ import random
 import struct
 import subprocess
 import tempfile
+import time
 
 TSHARK = os.environ.get("ZU_TSHARK", "tshark")
 DISSECTOR = os.environ["ZU_DISSECTOR"]
@@ -164,8 +165,45 @@ def tcpdump_session(folder):
     try:
         line = dump.stderr.readline()
         assert "listening on lo" in line, line
-        _, lines = record_session(folder, address)
+        own, lines = record_session(folder, address)
+        # tcpdump may still be behind the kernel when the session ends (a
+        # busy machine): stop it only once every connection has closed in
+        # both directions in its file too.
+        wanted, until = len(tcp_events(own)), time.monotonic() + 30
+        while closed_connections(pcap) < wanted and time.monotonic() < until:
+            time.sleep(0.05)
     finally:
         dump.terminate()
         dump.wait(timeout=30)
     return pcap, lines
+
+
+def closed_connections(path):
+    """How many TCP connections of a capture (perhaps still being written)
+    were seen opening and then closing: a FIN from both ends, or a reset."""
+    if not os.path.exists(path) or os.path.getsize(path) < 24:
+        return 0
+    with open(path, "rb") as f:
+        data = f.read()
+    at, ends = 24, {}
+    while at + 16 <= len(data):
+        caplen, = struct.unpack_from("<I", data, at + 8)
+        frame = data[at + 16:at + 16 + caplen]
+        at += 16 + caplen
+        if len(frame) < caplen or len(frame) < 14 + 20:
+            break
+        ip = frame[14:]
+        ihl = (ip[0] & 15) * 4
+        if ip[9] != 6 or len(ip) < ihl + 14:
+            continue
+        tcp = ip[ihl:]
+        src, sport, dst, dport = ip[12:16], tcp[0] << 8 | tcp[1], ip[16:20], tcp[2] << 8 | tcp[3]
+        flags = tcp[13]
+        key = tuple(sorted([(src, sport), (dst, dport)]))
+        if flags & 0x02 and not flags & 0x10:
+            ends[key] = set()
+        elif key in ends and flags & 0x04:
+            ends[key].add("reset")
+        elif key in ends and flags & 0x01:
+            ends[key].add((src, sport))
+    return sum(1 for closed in ends.values() if "reset" in closed or len(closed) == 2)

@@ -29,9 +29,9 @@
 #include "ZuDvrNet.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "sim/config_store.h"
-#include "sim/mctp_server.h"
-#include "sim/recorder_sim.h"
+#include "sim/configuration/config_store.h"
+#include "sim/server/mctp_server.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "lan_messages.h"
 #include "output.h"
 #include "results.h"
-#include "sim/alarm_sender.h"
+#include "sim/lan/alarm_sender.h"
 
 namespace zudvr {
 

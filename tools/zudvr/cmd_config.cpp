@@ -8,8 +8,8 @@
 #include "connection.h"
 #include "exit_codes.h"
 #include "output.h"
-#include "sim/config_store.h"
-#include "sim/mctp_server.h"
+#include "sim/configuration/config_store.h"
+#include "sim/server/mctp_server.h"
 
 namespace zudvr {
 

@@ -9,7 +9,7 @@
 #include "live_session.h"
 #include "open_device.h"
 #include "output.h"
-#include "sim/recorder_sim.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace zudvr {
 

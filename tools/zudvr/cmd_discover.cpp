@@ -9,7 +9,7 @@
 #include "lan_messages.h"
 #include "output.h"
 #include "results.h"
-#include "sim/lan_responder.h"
+#include "sim/lan/lan_responder.h"
 
 namespace zudvr {
 

@@ -12,7 +12,7 @@
 #include "progress.h"
 #include "recorder_target.h"
 #include "results.h"
-#include "sim/recording_service.h"
+#include "sim/recordings/recording_service.h"
 
 namespace zudvr {
 

@@ -5,8 +5,8 @@
 #include "exit_codes.h"
 #include "open_device.h"
 #include "output.h"
-#include "sim/recorder_sim.h"
-#include "sim/recording_service.h"
+#include "sim/recorder/recorder_sim.h"
+#include "sim/recordings/recording_service.h"
 
 namespace zudvr {
 
