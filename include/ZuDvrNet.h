@@ -18,9 +18,12 @@
  *   value the recorder sent (its answer to a request) is passed back as
  *   it is, whatever its sign.  A check that fails changes no out argument.
  * - Handles: a DeviceHandle is the application's from the open that
- *   returned it until the close it passes it to.  The library keeps no
- *   table of handles: it cannot tell a closed handle from a live one, so
- *   a handle must not be used, by any thread, once its close has begun.
+ *   returned it until the close it passes it to.  A close may come from any
+ *   thread at any moment: calls of the device in progress are woken and
+ *   fail, calls that start while it runs are refused (ZU_DVR_NET_Close_Device
+ *   says how).  The library keeps no table of handles: it cannot tell a
+ *   closed handle from a live one, so a handle must not be used, by any
+ *   thread, once its close has returned.
  * - Threads: every function runs on the calling thread and may be called
  *   from any thread.  Callbacks run on threads of the library, named with
  *   each callback; a callback may call any function of the library except
@@ -163,7 +166,7 @@ static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
     ZU_RESULT_(ERR_NO_LOGOUT, "the device's close-time operation declined")
     ZU_RESULT_(ERR_STREAM_NOT_STARTED, "the channel has no live stream")
     ZU_RESULT_(ERR_THREAD_START, "a worker thread could not be started")
-    ZU_RESULT_(ERR_BUSY, "a disk format is already running, or a close was asked from a callback of the device")
+    ZU_RESULT_(ERR_BUSY, "a disk format is already running, the device is being closed, or a close was asked from a callback or call of the device")
     ZU_RESULT_(ERR_NOT_STARTED, "nothing was started on that channel")
     ZU_RESULT_(ERR_UNSUPPORTED_DEVICE, "the recorder is of a type this library does not serve")
     ZU_RESULT_(ERR_NOT_SUPPORTED, "the device does not implement the operation")
@@ -475,6 +478,16 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * call) and picture streams.  Download tasks are independent of the device
  * and go on until they are ended.
  *
+ * The close may come while other threads are inside calls of the device,
+ * of both families.  It first marks the device closing: from then on every
+ * call of it is refused without traffic (ERR_BUSY for the ZU_DVR_NET_
+ * functions, null for ZU_DVR_NET_BeginDownloadTask, ERR_MCTP_NOT_READY for
+ * the ZU_SRDK_ functions).  Then it wakes every call in progress (their
+ * connections are shut down), and each returns the failure of the step it
+ * was in (ERR_CONNECT, ERR_SEND or ERR_RECEIVE; a remote call its
+ * transport's code), or its result when it had just finished.  The close
+ * waits until every one has returned, and only then frees the device.
+ *
  * Asked from inside one of this device's callbacks it would wait for its
  * own thread: it is refused with ERR_BUSY and changes nothing (close it from
  * another thread; a callback of another device may close this one).
@@ -482,22 +495,23 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * @param device Handle from ZU_DVR_NET_Open_Device or ZU_SRDK_Open_Device.
  * @retval 0               Closed; the handle is invalid from now on.
  * @retval ERR_INVALID_ARG Null handle.
- * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
+ * @retval ERR_BUSY        Asked from inside one of this device's callbacks,
+ *                         or while another close of it runs; nothing done.
  *
  * @par Blocking
- * Until a remote configuration call (ZU_SRDK_) in progress on another
- * thread has ended (each is bounded in time), then until every callback
- * thread of the device has ended: their reads are woken at once, so that
- * wait is for callbacks in progress to return.  The device's window
+ * Until the calls in progress on other threads have returned: woken, they
+ * return within milliseconds; one that waits for a thread of the device to
+ * stop (ZU_DVR_NET_StopRecordData, ZU_DVR_NET_CloseTalk) within that stop's
+ * bound (5 s); on Windows a connect in progress within its limit (10 s).
+ * Then until every callback thread of the device has ended: their reads
+ * are woken at once, so that wait is for callbacks in progress to return.  The device's window
  * messages still queued (ZU_DVR_NET_UpdateFiletoDvr) are dropped, and one
  * being handled is waited for (a close from inside that window procedure
  * does not wait for it); after the close returns none reaches the window.
  * Nothing is sent to the recorder.
  * @par Threads
- * Any thread but the device's own callback threads.  Once the close has
- * begun no remote call of the device starts (one asked meanwhile returns
- * ERR_MCTP_NOT_READY without traffic); after it returns the handle must not
- * be used by any thread.
+ * Any thread but the device's own callback threads.  After it returns the
+ * handle must not be used by any thread.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Close_Device(DeviceHandle device);
 /**
@@ -1299,13 +1313,15 @@ ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t 
  * @param device Handle from ZU_SRDK_Open_Device or ZU_DVR_NET_Open_Device.
  * @retval 0               Closed; the handle is invalid from now on.
  * @retval ERR_INVALID_ARG Null handle.
- * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
+ * @retval ERR_BUSY        Asked from inside one of this device's callbacks,
+ *                         or while another close of it runs; nothing done.
  *
  * @par Blocking
  * As ZU_DVR_NET_Close_Device.
  * @par Threads
- * As ZU_DVR_NET_Close_Device: it waits for a remote call in progress on
- * another thread, and no remote call starts once it has begun.
+ * As ZU_DVR_NET_Close_Device: a remote call in progress on another thread
+ * is woken and fails, and every call asked once the close has begun is
+ * refused (ERR_MCTP_NOT_READY) without traffic.
  */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 

@@ -18,6 +18,7 @@ bool CallGate::Close() {
     if (plat::WakeScope::Inside(wakes_)) return false;
     {
         std::lock_guard<std::mutex> g(m_);
+        if (closing_) return false;
         closing_ = true;
     }
     wakes_.WakeAll();

@@ -34,7 +34,8 @@ public:
 
     // Shuts the gate, wakes the calls inside and waits for them to leave.
     // False, with no effect, when the calling thread is itself inside a call
-    // of this device (it would wait for itself).
+    // of this device (it would wait for itself), or when another close has
+    // shut the gate already.
     bool Close();
     bool Closing() const;
 
