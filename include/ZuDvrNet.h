@@ -257,7 +257,10 @@ static inline const char* ZuResultText(ZuResult code) {
  *   - each command exchange of the ZU_DVR_NET_ family (password check,
  *     stream sound, the device commands, the configuration block's read
  *     and write, the opening exchange of each talk direction): within
- *     10 s + ZU_CALL_BOUND_MS.
+ *     10 s + ZU_CALL_BOUND_MS;
+ *   - the firmware upgrade's opening exchanges, on its worker: within
+ *     10 s + ZU_CALL_BOUND_MS, and its data within a time of its size
+ *     (ZU_DVR_NET_UpdateFiletoDvr).
  * A call that reaches its bound fails with its layer's time-out code: the
  * binary protocol's ERR_SEND or ERR_RECEIVE (ERR_CONNECT_PROBE, ERR_CONNECT
  * for a connect), the remote call's ERR_SOCK_SEND_TIMEOUT or
@@ -932,8 +935,8 @@ ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
  * fails ends with one of: STATUS_FILE_OPEN_FAILED (0),
  * STATUS_CONNECT_FAILED (0), STATUS_NO_MEMORY (0), ERR_SEND, ERR_RECEIVE or
  * the recorder's errorcode as wParam (0), STATUS_FAILED (size: the file is
- * shorter than 1,024 bytes or shrank during the upload), STATUS_SEND_FAILED
- * (size).
+ * shorter than 1,024 bytes or shrank during the upload, or the upload ran
+ * out of its time, below), STATUS_SEND_FAILED (size).
  *
  * @param device  An open device.
  * @param path    The local file, at most 255 characters.
@@ -948,6 +951,11 @@ ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
  * @par Blocking
  * No; a new upload during the 12 s pause ends that pause (its done message
  * is then not sent).  Closing the device ends an upload within about 10 s.
+ * The worker's connect and its two opening exchanges (the request and the
+ * 1,024-byte header block, each with its answer) end within
+ * 10 s + ZU_CALL_BOUND_MS together, and the data within 10 s plus the size
+ * at 16,384 bytes a second; a recorder slower than that ends the upload
+ * with STATUS_FAILED (size).
  * @par Threads
  * The messages queue up in the library and are delivered one at a time, in
  * posting order, by a delivery thread of the library.  On Windows it sends

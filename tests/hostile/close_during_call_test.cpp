@@ -130,8 +130,12 @@ TEST_P(CloseDuringCall, WakesTheCallWhichFailsAndTheCloseReturnsAtOnce) {
 
     Buffers buffers;
     std::atomic<ZuResult> result{0x7FFFFFFF};
+    std::atomic<std::uint32_t> returnedAt{0};
     DeviceHandle d = device;
-    std::thread caller([&] { result.store(c.call(d, buffers)); });
+    std::thread caller([&] {
+        result.store(c.call(d, buffers));
+        returnedAt.store(plat::TickMs());
+    });
     ASSERT_TRUE(seen.Wait(10000)) << "the recorder never saw the request";
     const std::uint32_t start = plat::TickMs();
     const ZuResult closed = ZU_DVR_NET_Close_Device(device);
@@ -140,6 +144,7 @@ TEST_P(CloseDuringCall, WakesTheCallWhichFailsAndTheCloseReturnsAtOnce) {
     caller.join();
     EXPECT_EQ(0, closed);
     EXPECT_LT(closeMs, kCloseBoundMs);
+    EXPECT_LT(returnedAt.load() - start, kCloseBoundMs) << "the call was not woken";
     EXPECT_NE(0, result.load()) << "a call cut short by the close must fail";
     EXPECT_TRUE(sim.WaitForConnectionsClosed(sim.Accepted(), 5000));
 }
