@@ -1,7 +1,7 @@
 /*
  * ZuDvrNet: client library for networked digital video recorders.
  *
- * One header for C (C99) and C++ callers, for the 32-bit Windows DLL and the
+ * One header for C (C89 and later) and C++ callers, for the 32-bit Windows DLL and the
  * Linux shared library alike.  Every function returns a 32-bit result code
  * (0 = success, ERR_... on failure) unless its declaration says otherwise.
  */
@@ -144,11 +144,18 @@ typedef uintptr_t ZuUserWord;
  * the alarms, the group not joined). */
 #define ERR_LAN_BIND                 ((ZuResult)0x10000018)
 
+/* C89 compilers know the keyword as __inline (gcc, clang and MSVC alike). */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define ZU_INLINE inline
+#else
+#define ZU_INLINE __inline
+#endif
+
 /* The name and a one-line description of a result code of this header, for
  * messages and logs; no export, so both are available to every caller.
  * ZuResultName gives NULL for a code this header does not define (an answer
  * of the recorder passed through, a system error number). */
-static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
+static ZU_INLINE const char* ZuResultLookup_(ZuResult code, const char** text) {
 #define ZU_RESULT_(c, t) case c: *text = t; return #c;
     switch (code) {
     ZU_RESULT_(ZU_OK, "success")
@@ -203,11 +210,11 @@ static inline const char* ZuResultLookup_(ZuResult code, const char** text) {
     }
 #undef ZU_RESULT_
 }
-static inline const char* ZuResultName(ZuResult code) {
+static ZU_INLINE const char* ZuResultName(ZuResult code) {
     const char* text;
     return ZuResultLookup_(code, &text);
 }
-static inline const char* ZuResultText(ZuResult code) {
+static ZU_INLINE const char* ZuResultText(ZuResult code) {
     const char* text;
     ZuResultLookup_(code, &text);
     return text;

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "sdk/api/export_frame.h"
-#include "sdk/media/md5_text.h"
+#include "sdk/media/commands/md5_text.h"
 
 using namespace zu;
 using namespace zu::api;

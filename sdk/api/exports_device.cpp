@@ -1,6 +1,6 @@
 // Opening, closing and identifying devices.
 #include "sdk/common/host_name.h"
-#include "sdk/media/device_lifecycle.h"
+#include "sdk/media/device/device_lifecycle.h"
 #include "sdk/api/export_frame.h"
 #include "sdk/common/host_classify.h"
 #include "sdk/device/dev_socket.h"

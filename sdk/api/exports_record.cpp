@@ -1,7 +1,7 @@
 // Recordings: search, download, record data by time.
 #include "sdk/api/export_frame.h"
-#include "sdk/media/download_task.h"
-#include "sdk/media/file_list.h"
+#include "sdk/media/recordings/download_task.h"
+#include "sdk/media/recordings/file_list.h"
 
 using namespace zu;
 using namespace zu::api;

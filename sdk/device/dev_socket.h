@@ -50,7 +50,7 @@ public:
     void Interrupt();
 
     // Connects, asks for the live stream of a channel, reads the answer and
-    // starts the receive thread (sdk/media/live_stream.cpp).  On success the
+    // starts the receive thread (sdk/media/live/live_request.cpp).  On success the
     // two stream identifiers are kept as received.
     std::int32_t StartStream(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
                              const char* text1, const char* text2, std::uint32_t* streamId1,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ZuDvrNet.h"
-#include "sdk/media/cdevice26.h"
+#include "sdk/media/device/cdevice26.h"
 #include "support/recorder_fixture.h"
 
 using namespace test;

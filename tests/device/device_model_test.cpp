@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sdk/media/cdevice26.h"
+#include "sdk/media/device/cdevice26.h"
 #include "sdk/device/probe_device.h"
 
 using namespace zu;

@@ -15,7 +15,7 @@
 
 #include "platform/net.h"
 #include "platform/thread.h"
-#include "sdk/media/cdevice26.h"
+#include "sdk/media/device/cdevice26.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "sdk/media/download_wire.h"
-#include "sdk/media/response_reader.h"
-#include "sdk/media/stream_head.h"
+#include "sdk/media/wire/download_wire.h"
+#include "sdk/media/exchange/response_reader.h"
+#include "sdk/media/exchange/stream_head.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 32768) return 0;

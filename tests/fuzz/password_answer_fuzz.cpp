@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "ZuDvrNet.h"
-#include "sdk/media/cdevice26.h"
+#include "sdk/media/device/cdevice26.h"
 #include "tests/fuzz/answer_peer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdk/media/response_reader.h"
+#include "sdk/media/exchange/response_reader.h"
 
 namespace {
 

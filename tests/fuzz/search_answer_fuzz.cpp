@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "sdk/media/response_reader.h"
-#include "sdk/media/search_wire.h"
+#include "sdk/media/exchange/response_reader.h"
+#include "sdk/media/wire/search_wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;

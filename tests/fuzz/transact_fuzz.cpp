@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "ZuDvrNet.h"
-#include "sdk/media/cdevice26.h"
+#include "sdk/media/device/cdevice26.h"
 #include "sdk/device/dev_socket.h"
 #include "tests/fuzz/answer_peer.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/media/picture_record_reader.h"
-#include "sdk/media/response_reader.h"
+#include "sdk/media/wire/picture_record_reader.h"
+#include "sdk/media/exchange/response_reader.h"
 
 using namespace zu;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/net.h"
-#include "sdk/media/wire.h"
+#include "sdk/media/wire/wire.h"
 #include "sim/recorder/command_layout.h"
 #include "sim/recorder/recorder_sim.h"
 

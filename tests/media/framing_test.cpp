@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/media/cdevice26.h"
-#include "sdk/media/transact.h"
-#include "sdk/media/wire.h"
+#include "sdk/media/device/cdevice26.h"
+#include "sdk/media/exchange/transact.h"
+#include "sdk/media/wire/wire.h"
 #include "support/scripted_peer.h"
 
 using namespace zu;

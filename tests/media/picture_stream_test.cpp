@@ -8,7 +8,7 @@
 
 #include "ZuDvrNet.h"
 #include "sdk/device/device_base.h"
-#include "sdk/media/picture_stream.h"
+#include "sdk/media/recordings/picture_stream.h"
 #include "support/recordings_fixture.h"
 
 using namespace test;

@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "sdk/device/dev_socket.h"
-#include "sdk/media/tcp_io.h"
+#include "sdk/media/exchange/tcp_io.h"
 #include "support/stalled_peer.h"
 
 namespace {

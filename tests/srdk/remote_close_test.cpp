@@ -8,7 +8,7 @@
 #include "ZuDvrNet.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "sdk/media/cdevice26.h"
+#include "sdk/media/device/cdevice26.h"
 #include "sdk/srdk/remote_config.h"
 #include "sim/server/mctp_server.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "sdk/media/cdevice26.h"
+#include "sdk/media/device/cdevice26.h"
 #include "sim/recorder/recorder_sim.h"
 #include "sdk/srdk/remote_config.h"
 #include "tests/srdk/srdk_support.h"

@@ -1,53 +1,46 @@
-"""Opening a simulated recorder, streaming live, configuring it."""
-import gc
-import threading
-
+"""Opening a recorder: accepted, refused (the recorder's answer, 0 included),
+unreachable, and an answer cut short."""
 import pytest
 
 import zudvrnet
 from conftest import PASSWORD
 
 
-def test_wrong_password_raises_with_the_result(recorder):
-    with pytest.raises(zudvrnet.ZuError) as caught:
-        zudvrnet.Device.open(recorder["host"], recorder["port"], "admin", "wrong")
-    assert caught.value.function == "ZU_DVR_NET_Open_Device"
+def test_open_gives_the_recorders_identity_and_answer(recorder):
+    with zudvrnet.Device.open(recorder["host"], recorder["port"], "guest", PASSWORD) as dvr:
+        assert dvr.device_type != 0 and dvr.login_answer == 10
+        assert dvr.check_password("admin", PASSWORD) == 9
+        assert dvr.check_password("admin", "wrong") not in zudvrnet.ACCEPTED_ANSWERS
+    assert dvr.closed
+    with pytest.raises(ValueError):
+        dvr.snapshot(0)
 
 
-def test_unreachable_port_raises(recorder):
-    with pytest.raises(zudvrnet.ZuError):
+@pytest.mark.parametrize("user, password", [("admin", "wrong"), ("nobody", PASSWORD)])
+def test_a_refused_login_carries_the_answer(recorder, user, password):
+    with pytest.raises(zudvrnet.LoginRefused) as caught:
+        zudvrnet.Device.open(recorder["host"], recorder["port"], user, password)
+    error = caught.value
+    assert error.function == "ZU_DVR_NET_Open_Device"
+    assert error.answer not in zudvrnet.ACCEPTED_ANSWERS
+    if user == "nobody":
+        assert error.answer == 0
+    assert "ZU_OK" not in str(error) and "refused" in str(error)
+
+
+def test_an_unreachable_recorder_is_a_connect_error(recorder):
+    with pytest.raises(zudvrnet.ConnectError) as caught:
         zudvrnet.Device.open(recorder["host"], 1, "admin", PASSWORD)
+    assert caught.value.name == "ERR_CONNECT_PROBE"
 
 
-def test_live_stream_reaches_a_python_callback_that_survives_collection(recorder):
-    got, enough = [], threading.Event()
-
-    def on_data(channel, data):
-        got.append((channel, len(data) if data else None))
-        if sum(n or 0 for _, n in got) >= 200000:
-            enough.set()
-
-    with zudvrnet.Device.open(recorder["host"], recorder["port"], "admin", PASSWORD) as dvr:
-        assert dvr.device_type != 0
-        dvr.on_live(3, on_data)
-        gc.collect()  # the ctypes callback is held by the device, not by this frame
-        dvr.start_live(3)
-        assert enough.wait(20)
-        dvr.stop_live(3)
-        with pytest.raises(zudvrnet.ZuError):
-            dvr.start_live(99)
-    assert {channel for channel, _ in got} == {3}
+def test_an_answer_cut_short_is_a_connect_error(cutting_server):
+    host, port = cutting_server
+    with pytest.raises(zudvrnet.ConnectError) as caught:
+        zudvrnet.Device.open(host, port, "admin", PASSWORD)
+    assert caught.value.name == "ERR_RECEIVE"
 
 
-def test_configuration_round_trips_by_shape(recorder):
-    with zudvrnet.RemoteConfig.open(recorder["host"], recorder["config_port"]) as cfg:
-        cfg.set("GUI_SetAttr", b"\x01" * 40)
-        assert cfg.get("GUI_GetAttr") == b"\x01" * 40
-        entries = [bytes([i]) * 56 for i in range(3)]
-        cfg.set("MEDIA_SetAudioAttr", entries, index=2)
-        assert cfg.get("MEDIA_GetAudioAttr", count=3, index=2) == entries
-        cfg.set("NET_SetWebServerPort", 8080)
-        assert cfg.get("NET_GetWebServerPort") == 8080
-        assert len(cfg.get("NET_GetEmailAttr")) == 3376
-        with pytest.raises(KeyError):
-            cfg.get("NET_GetNothing")
+def test_arguments_the_library_refuses(recorder):
+    with pytest.raises(zudvrnet.InvalidArgument):
+        zudvrnet.Device.open(recorder["host"], recorder["port"], "u" * 40, PASSWORD)

@@ -1,179 +1,161 @@
-"""Remote configuration: every ZU_SRDK_ function by its name, with bytes in and out."""
+"""Remote configuration: every ZU_SRDK_ setting by its name, from the public catalogue.
+
+Names are given with or without their ``ZU_SRDK_`` prefix.  Records travel
+as bytes of the catalogue's size, arrays as lists of such entries, ports as
+ints; the fields inside are the recorder's.
+"""
 import ctypes
+from dataclasses import dataclass
+from typing import Dict, List, Optional, Sequence, Union
 
 from . import _native as n
-from .errors import ZuError, check
+from ._tables import SETTINGS
+from .errors import ConnectError, Result, check
 
 _i32, _vp, _p32 = ctypes.c_int32, ctypes.c_void_p, n.c_int32_p
-
-# Shape of each configuration function and the size of one structure, as the
-# header documents them.
-#   array / indexed-array: (index,) array, count   record / indexed-record: (index,) record
-#   port: 16-bit value     pair: 64-byte network device and a record
-#   add: record -> value   delete: value          action: nothing
-CATALOGUE = {}
+NETDEV_SIZE = 64
+MAX_BOUNDED_ENTRIES = 16
 
 
-def _add(shape, size, *names):
-    for name in names:
-        CATALOGUE[name] = (shape, size)
+@dataclass(frozen=True)
+class Setting:
+    """One function of the catalogue: its export name, argument shape and structure size."""
+    name: str
+    shape: str
+    size: int
+
+    @property
+    def reads(self) -> bool:
+        return self.shape.endswith("Get") or self.shape in ("BoundedCopy", "FixedCount", "ListGetNoCount", "Add")
 
 
-_add("indexed-array", 48, "MEDIA_SetStreamEncryptAttr", "MEDIA_GetStreamEncryptAttr")
-_add("indexed-array", 72, "MEDIA_SetVideoAttr", "MEDIA_GetVideoAttr")
-_add("indexed-array", 56, "MEDIA_SetAudioAttr", "MEDIA_GetAudioAttr")
-_add("indexed-array", 64, "MEDIA_SetWaterMarkAttr", "MEDIA_GetWaterMarkAttr", "NET_Network_GetNetdevName")
-_add("array", 40, "MEDIA_SetAVBindAttr", "MEDIA_GetAVBindAttr")
-_add("array", 6060, "MEDIA_SetOsd", "MEDIA_GetOsd")
-_add("array", 1136, "MEDIA_SetDevDisplayerAttr", "MEDIA_GetDevDisplayerAttr")
-_add("array", 104, "MEDIA_SetChnDisp", "MEDIA_GetChnDisp")
-_add("array", 48, "MEDIA_SetAoAttr", "MEDIA_GetAoAttr", "RECORDER_SetPlaybackAttr", "RECORDER_GetPlaybackAttr")
-_add("array", 56, "RECORDER_SetRecordAttr", "RECORDER_GetRecordAttr")
-_add("array", 208, "RECORDER_SetRecordSchedule", "RECORDER_GetRecordSchedule")
-_add("array", 80, "ALARM_SetMDAttr", "ALARM_GetMDAttr")
-_add("array", 336, "NET_SetDdnsAttr", "NET_GetDdnsAttr")
-_add("array", 408, "NET_SetIppreviewVodAttr", "NET_GetIppreviewVodAttr")
-_add("array", 32, "DEV_SetPtzAttr", "DEV_GetPtzAttr")
-_add("array", 728, "SYS_USERMNG_ModifyUserInfo", "SYS_USERMNG_GetUserList")
-_add("array", 72, "SYS_USERMNG_ModifyGroupInfo", "SYS_USERMNG_GetGroupList")
-_add("array", 128, "SYS_USERMNG_GetAuthorityList")
-_add("record", 40, "GUI_SetAttr", "GUI_GetAttr", "NET_MOBILE_SetOwspAttr", "NET_MOBILE_GetOwspAttr")
-_add("record", 88, "ALARM_SetAlarmInAttr", "ALARM_GetAlarmInAttr")
-_add("record", 56, "ALARM_SetAlarmOutAttr", "ALARM_GetAlarmOutAttr", "SYS_SetSystemAttr", "SYS_GetSystemAttr",
-     "DEV_SetHddAttr", "DEV_GetHddAttr")
-_add("record", 200, "NET_SetPppoeAttr", "NET_GetPppoeAttr")
-_add("record", 3376, "NET_SetEmailAttr", "NET_GetEmailAttr")
-_add("record", 48, "NET_MOBILE_SetAttr", "NET_MOBILE_GetAttr", "SYS_SetDaylightAttr", "SYS_GetDaylightAttr",
-     "SYS_SetSysMaintainAttr", "SYS_GetSysMaintainAttr")
-_add("record", 8, "NET_Network_SetDNSList", "NET_Network_GetDNSList")
-_add("record", 104, "NET_Network_DHCP_Client_SetAttr", "NET_Network_DHCP_Client_GetAttr")
-_add("record", 72, "NET_Network_SetDefaultGateway", "NET_Network_GetDefaultGateway")
-_add("record", 232, "DEV_GetUsbDiskInfo")
-_add("record", 712, "DEV_GetHddInfo")
-_add("record", 432, "DEV_GetDeviceInfo")
-_add("record", 128, "DEV_GetDevCaps")
-_add("indexed-record", 96, "ALARM_SetAlarmInSchedule", "ALARM_GetAlarmInSchedule", "ALARM_SetAlarmOutSchedule",
-     "ALARM_GetAlarmOutSchedule")
-_add("port", 2, "NET_SetWebServerPort", "NET_GetWebServerPort", "NET_SetMctpServerPort", "NET_GetMctpServerPort")
-_add("pair", 112, "NET_Network_SetNetdevAttr", "NET_Network_GetNetdevAttr")
-_add("add", 728, "SYS_USERMNG_AddUser")
-_add("add", 72, "SYS_USERMNG_AddGroup")
-_add("delete", 4, "SYS_USERMNG_DelUser", "SYS_USERMNG_DelGroup")
-_add("action", 0, "SYS_USERMNG_Enable", "SYS_USERMNG_Disable", "DEV_SaveFlash")
+CATALOGUE: Dict[str, Setting] = {name: Setting(name, shape, size) for name, shape, size in SETTINGS}
 
-# Gets whose array has a fixed room, whatever count the caller asks for.
-_FIXED_ROOM = {"MEDIA_GetVideoAttr": 16}
+_ARGUMENTS = {
+    "IndexedArraySet": [_i32, _vp, _i32], "IndexedArrayGet": [_i32, _vp, _p32],
+    "ArraySet": [_vp, _i32], "ArrayGet": [_vp, _p32], "BoundedCopy": [_i32, _vp, _p32], "FixedCount": [_i32, _vp, _p32],
+    "ListGetNoCount": [_vp, _p32], "RecordSet": [_vp], "RecordGet": [_vp],
+    "IndexedRecordSet": [_i32, _vp], "IndexedRecordGet": [_i32, _vp],
+    "PortSet": [ctypes.c_uint16], "PortGet": [n.c_uint16_p], "PairSet": [_vp, _vp], "PairGet": [_vp, _vp],
+    "Add": [_vp, _p32], "Delete": [_i32], "None": [],
+}
+
+Value = Union[bytes, List[bytes], int, None]
 
 
-def _is_get(name):
-    return "_Get" in name or name.startswith("Get")
+def setting(name: str) -> Setting:
+    """The catalogue's entry for ``name`` (KeyError for a name it does not have)."""
+    full = name if name.startswith("ZU_SRDK_") else "ZU_SRDK_" + name
+    return CATALOGUE[full]
 
 
-def _argtypes(shape, get):
-    head = [n.DeviceHandle]
-    return head + {
-        "indexed-array": [_i32, _vp, _p32 if get else _i32],
-        "array": [_vp, _p32 if get else _i32],
-        "record": [_vp],
-        "indexed-record": [_i32, _vp],
-        "port": [n.c_uint16_p if get else ctypes.c_uint16],
-        "pair": [_vp, _vp],
-        "add": [_vp, _p32],
-        "delete": [_i32],
-        "action": [],
-    }[shape]
+def _record(value: Optional[bytes], size: int) -> "ctypes.Array[ctypes.c_char]":
+    data = bytes(value or b"")
+    if len(data) > size:
+        raise ValueError("a record of this setting is %d bytes, not %d" % (size, len(data)))
+    return ctypes.create_string_buffer(data.ljust(size, b"\0"), max(size, 1))
 
 
-class RemoteConfig:
-    """A recorder's configuration over remote calls (no credentials travel on the wire)."""
+class ConfigMixin:
+    """The settings calls, for any handle that serves them."""
+    handle: int
 
-    def __init__(self, handle):
-        self._handle = handle
+    def _call(self, s: Setting, *args):
+        fn = n.lib().srdk(s.name, [n.DeviceHandle] + _ARGUMENTS[s.shape])
+        check(s.name, fn(self.handle, *args), minus_one=ConnectError)
 
-    @classmethod
-    def open(cls, address, port=8000, user="", password=""):
+    def get(self, name: str, count: int = 1, index: int = 0, netdev: bytes = b"") -> Value:
+        """Reads a setting: an array shape gives a list of up to ``count``
+        entries (bytes each), a port an int, the others one record (bytes)."""
+        self._pending()
+        s = setting(name)
+        if s.shape in ("IndexedArrayGet", "ArrayGet", "BoundedCopy", "FixedCount", "ListGetNoCount"):
+            room = MAX_BOUNDED_ENTRIES if s.shape == "FixedCount" else count
+            if s.shape == "BoundedCopy":
+                count = room = min(count, MAX_BOUNDED_ENTRIES)
+            buffer = ctypes.create_string_buffer(max(room * s.size, 1))
+            got = ctypes.c_int32(count)
+            head = [index] if s.shape in ("IndexedArrayGet", "BoundedCopy", "FixedCount") else []
+            self._call(s, *head, buffer, ctypes.byref(got))
+            entries = min(got.value, room)
+            return [buffer.raw[i * s.size:(i + 1) * s.size] for i in range(max(entries, 0))]
+        if s.shape in ("RecordGet", "IndexedRecordGet"):
+            buffer = _record(b"", s.size)
+            self._call(s, *([index] if s.shape == "IndexedRecordGet" else []), buffer)
+            return buffer.raw[:s.size]
+        if s.shape == "PortGet":
+            port = ctypes.c_uint16()
+            self._call(s, ctypes.byref(port))
+            return port.value
+        if s.shape == "PairGet":
+            buffer = _record(b"", s.size)
+            self._call(s, _record(netdev, NETDEV_SIZE), buffer)
+            return buffer.raw[:s.size]
+        raise ValueError("%s does not read (its shape is %s)" % (s.name, s.shape))
+
+    def set(self, name: str, value: Value = None, index: int = 0, netdev: bytes = b"") -> Optional[int]:
+        """Writes a setting: arrays take a list of entries, records bytes, ports
+        and deletes an int; an add returns the recorder's id of the new entry."""
+        self._pending()
+        s = setting(name)
+        if s.shape in ("IndexedArraySet", "ArraySet"):
+            entries: Sequence[bytes] = list(value or [])  # type: ignore[arg-type]
+            blob = b"".join(bytes(_record(e, s.size).raw[:s.size]) for e in entries)
+            buffer = ctypes.create_string_buffer(blob, max(len(blob), 1))
+            self._call(s, *([index] if s.shape == "IndexedArraySet" else []), buffer, len(entries))
+        elif s.shape in ("RecordSet", "IndexedRecordSet"):
+            self._call(s, *([index] if s.shape == "IndexedRecordSet" else []), _record(value, s.size))  # type: ignore
+        elif s.shape == "PairSet":
+            self._call(s, _record(netdev, NETDEV_SIZE), _record(value, s.size))  # type: ignore[arg-type]
+        elif s.shape == "Add":
+            new_id = ctypes.c_int32()
+            self._call(s, _record(value, s.size), ctypes.byref(new_id))  # type: ignore[arg-type]
+            return new_id.value
+        elif s.shape in ("PortSet", "Delete"):
+            self._call(s, int(value))  # type: ignore[arg-type]
+        elif s.shape == "None":
+            self._call(s)
+        else:
+            raise ValueError("%s does not write (its shape is %s)" % (s.name, s.shape))
+        return None
+
+    def call(self, name: str) -> None:
+        """An action without arguments (SYS_USERMNG_Enable, DEV_SaveFlash, ...)."""
+        self.set(name)
+
+
+class RemoteConfig(ConfigMixin):
+    """A recorder opened for remote configuration only (nothing travels
+    until the first call; credentials are not checked)."""
+
+    def __init__(self, address: str, port: int = 8000, user: str = "", password: str = ""):
+        from ._callbacks import CallbackFailures
+        self._failures = CallbackFailures("remote configuration")
         handle = n.lib().ZU_SRDK_Open_Device(address.encode(), port, user.encode(), password.encode(), 0)
         if not handle:
-            raise ZuError("ZU_SRDK_Open_Device", 0x80060000)
-        return cls(handle)
+            check("ZU_SRDK_Open_Device", Result.ERR_INVALID_ARG)
+        self._handle: Optional[int] = handle
 
-    def close(self):
+    @classmethod
+    def open(cls, address: str, port: int = 8000, user: str = "", password: str = "") -> "RemoteConfig":
+        return cls(address, port, user, password)
+
+    def _pending(self) -> None:
+        self._failures.raise_pending()
+
+    @property
+    def handle(self) -> int:  # type: ignore[override]
+        if not self._handle:
+            raise ValueError("the configuration handle is closed")
+        return self._handle
+
+    def close(self) -> None:
         if self._handle:
             handle, self._handle = self._handle, None
             check("ZU_SRDK_Close_Device", n.lib().ZU_SRDK_Close_Device(handle))
 
-    def __enter__(self):
+    def __enter__(self) -> "RemoteConfig":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.close()
-
-    @staticmethod
-    def shape(name):
-        return CATALOGUE[name.replace("ZU_SRDK_", "", 1)]
-
-    def _function(self, name):
-        short = name.replace("ZU_SRDK_", "", 1)
-        shape, _ = CATALOGUE[short]
-        full = "ZU_SRDK_" + short
-        return full, shape, n.lib().srdk(full, _argtypes(shape, _is_get(short)))
-
-    def get(self, name, count=1, index=None, netdev=None):
-        """Array gets return a list of entries (bytes), the others one bytes object (a port: an int)."""
-        full, shape, fn = self._function(name)
-        _, size = self.shape(name)
-        if shape in ("indexed-array", "array"):
-            room = max(_FIXED_ROOM.get(full.replace("ZU_SRDK_", ""), count), count)
-            buffer = ctypes.create_string_buffer(room * size)
-            got = ctypes.c_int32(count)
-            args = ([index or 0] if shape == "indexed-array" else []) + [buffer, ctypes.byref(got)]
-            check(full, fn(self._handle, *args))
-            written = min(max(got.value, 0), room)
-            return [buffer.raw[i * size:(i + 1) * size] for i in range(written)]
-        if shape in ("record", "indexed-record"):
-            buffer = ctypes.create_string_buffer(size)
-            args = ([index or 0] if shape == "indexed-record" else []) + [buffer]
-            check(full, fn(self._handle, *args))
-            return buffer.raw
-        if shape == "port":
-            port = ctypes.c_uint16()
-            check(full, fn(self._handle, ctypes.byref(port)))
-            return port.value
-        if shape == "pair":
-            device = ctypes.create_string_buffer(bytes(netdev or b""), 64)
-            buffer = ctypes.create_string_buffer(size)
-            check(full, fn(self._handle, device, buffer))
-            return buffer.raw
-        raise ValueError("%s is not a get" % full)
-
-    def set(self, name, value=None, index=None, netdev=None):
-        """Arrays take a list of entries, records bytes, ports an int; add returns the recorder's value."""
-        full, shape, fn = self._function(name)
-        _, size = self.shape(name)
-        if shape in ("indexed-array", "array"):
-            entries = list(value or [])
-            blob = b"".join(bytes(e).ljust(size, b"\0")[:size] for e in entries)
-            buffer = ctypes.create_string_buffer(blob, max(len(blob), 1))
-            args = ([index or 0] if shape == "indexed-array" else []) + [buffer, len(entries)]
-            return check(full, fn(self._handle, *args))
-        if shape in ("record", "indexed-record", "add"):
-            buffer = ctypes.create_string_buffer(bytes(value or b"").ljust(size, b"\0")[:size], size)
-            if shape == "add":
-                result = ctypes.c_int32()
-                check(full, fn(self._handle, buffer, ctypes.byref(result)))
-                return result.value
-            args = ([index or 0] if shape == "indexed-record" else []) + [buffer]
-            return check(full, fn(self._handle, *args))
-        if shape == "port":
-            return check(full, fn(self._handle, int(value)))
-        if shape == "pair":
-            device = ctypes.create_string_buffer(bytes(netdev or b""), 64)
-            buffer = ctypes.create_string_buffer(bytes(value or b"").ljust(size, b"\0")[:size], size)
-            return check(full, fn(self._handle, device, buffer))
-        if shape == "delete":
-            return check(full, fn(self._handle, int(value)))
-        return check(full, fn(self._handle))
-
-    def call(self, name):
-        """An action without arguments (USERMNG_Enable, DEV_SaveFlash...)."""
-        return self.set(name)

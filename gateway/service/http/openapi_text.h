@@ -1,0 +1,8 @@
+// The OpenAPI document (openapi.json), built into the program.
+#pragma once
+
+namespace zugw {
+
+const char* OpenApiText();
+
+}  // namespace zugw

@@ -1,0 +1,81 @@
+// The live-stream request of a connection (command 3): the request, its
+// answer, and the start of the receive thread that follows it.
+#include <cstring>
+#include <new>
+
+#include "sdk/common/trace.h"
+#include "sdk/device/dev_socket.h"
+#include "sdk/lan/diagnostics_log.h"
+#include "sdk/media/wire/wire.h"
+
+namespace zu {
+
+namespace {
+constexpr std::size_t kTextWidth = 32;
+constexpr long kResponseWaitSeconds = 5;
+constexpr int kMaxResponseReads = 3;
+constexpr std::size_t kStreamIdOffset = 8;
+
+// The request body; false when a text does not fit its field with a terminator.
+bool BuildLiveStreamRequest(unsigned char* block, std::int32_t channel, std::int32_t word1, std::int32_t word2,
+                            const char* text1, const char* text2) {
+    if ((text1 && std::strlen(text1) >= kTextWidth) || (text2 && std::strlen(text2) >= kTextWidth)) return false;
+    BuildHeader(block, kCmdLiveStream);
+    unsigned char* body = block + kMsgHeaderSize;
+    PutBE32(body + 0, 1);
+    PutBE32(body + 4, 16);
+    PutBE32(body + 8, 1u << channel);
+    PutBE32(body + 12, static_cast<std::uint32_t>(word1));
+    PutBE32(body + 16, static_cast<std::uint32_t>(word2));
+    PutText(body + 20, kTextWidth, text1);
+    PutText(body + 20 + kTextWidth, kTextWidth, text2);
+    return true;
+}
+}  // namespace
+
+std::int32_t DevSocket::StartStream(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
+                                    const char* text1, const char* text2, std::uint32_t* streamId1,
+                                    std::uint32_t* streamId2) {
+    if (HasReceiveThread()) return ERR_ALREADY_STARTED;
+    if (!Connect()) return ERR_CONNECT;
+    unsigned char block[kRequestFrameSize] = {};
+    if (!BuildLiveStreamRequest(block, channel, streamWord1, streamWord2, text1, text2)) return ERR_INVALID_ARG;
+    if (!SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_CONNECT;
+
+    // Only the bytes still missing are asked for: the stream follows the
+    // answer on this connection, and its first bytes belong to the callback.
+    unsigned char response[kRequestFrameSize] = {};
+    std::int32_t have = 0;
+    std::int32_t want = static_cast<std::int32_t>(kRespHeadSize);
+    bool headIn = false;
+    RespHead head{0, 0};
+    for (int reads = 0; have < want; ++reads) {
+        if (reads == kMaxResponseReads) return ERR_RECEIVE;
+        std::int32_t ask = want - have;
+        if (have + ask >= static_cast<std::int32_t>(sizeof response)) {
+            Trace("申请视频失败: revlen=%d, revSize=%d\n", have, ask);
+            return ERR_RECEIVE;
+        }
+        if (!Receive(response + have, &ask, kResponseWaitSeconds)) return ERR_RECEIVE;
+        have += ask;
+        if (!headIn && have >= static_cast<std::int32_t>(kRespHeadSize)) {
+            headIn = true;
+            head = ReadRespHead(response);
+            Trace("vms_resp_head errorcode=%d, packSize=%d\n", head.errorcode, static_cast<int>(head.packSize));
+            // A head announcing 500 bytes or more is refused by the check
+            // above before anything more is read.
+            want = head.packSize >= sizeof response ? static_cast<std::int32_t>(sizeof response)
+                                                     : static_cast<std::int32_t>(head.packSize);
+        }
+    }
+    if (head.errorcode != 0) return head.errorcode;
+    *streamId1 = GetLE32(response + kStreamIdOffset);
+    *streamId2 = GetLE32(response + kStreamIdOffset + 4);
+
+    std::int32_t r = StartReceiving();
+    if (r != 0) return r;
+    WriteLog(kStreamStartedMessage);
+    return 0;
+}
+
+}  // namespace zu
