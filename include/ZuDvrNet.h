@@ -755,8 +755,9 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetStreamVolume(DeviceHandle device, int32
  * @retval ERR_INVALID_ARG  Null handle, @p param or @p callback.
  *
  * @par Blocking
- * Per direction one connect (at most 10 s) and one wait of at most 10 s for
- * the answer.
+ * Per direction one connect (at most 10 s) and waits of at most 10 s for
+ * each read of the answer (its head may come in pieces); each direction's
+ * exchange ends within 10 s + ZU_CALL_BOUND_MS.
  * @par Threads
  * The callback runs on the device's talk thread with (user, block): block->count
  * audio bytes (1 to 10,240, whatever arrived since the last call) at

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/net.h"
 
@@ -34,6 +35,20 @@ private:
     const std::uint8_t* data_;
     std::size_t left_;
 };
+
+// Feeds a reader of the Missing/Next/Got kind from the pieces until it has
+// decided (Got returned something else than more) or the input ends.
+template <typename Reader, typename Step>
+Step Feed(Pieces& in, Reader& reader, Step more) {
+    Step step = more;
+    while (step == more && !in.Empty()) {
+        const std::uint8_t* at = nullptr;
+        const std::size_t n = in.Take(reader.Missing(), &at);
+        std::memcpy(reader.Next(), at, n);
+        step = reader.Got(n);
+    }
+    return step;
+}
 
 // A connected socket whose peer has written the bytes and closed.  The
 // bytes must fit the socket buffers (a few tens of kilobytes).

@@ -8,6 +8,7 @@
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
 #include "sdk/media/wire/command_layouts.h"
+#include "sdk/media/wire/talk_answer_reader.h"
 #include "sdk/media/exchange/tcp_io.h"
 
 namespace zu {
@@ -59,21 +60,12 @@ std::int32_t VoiceTalk::OpenDirection(Command command, const TalkParam& param,
     unsigned char block[kRequestFrameSize];
     BuildTalkRequest(block, command, param, true);
     if (!Tcp_Send(s, block, kBlock, end)) return ERR_SEND;
-    // The answer's head only: on the receive connection audio may follow it
-    // at once, and that belongs to the callback.
-    std::int32_t n = static_cast<std::int32_t>(kRespHeadSize);
-    if (!Tcp_Recv(s, block, &n, end)) return ERR_RECEIVE;
-    const std::int32_t r = HeadAnswer(block, n);
-    if (r != 0) return r;
-    // A longer answer's body is read and dropped, as far as it has come.
-    std::uint32_t rest = ReadRespHead(block).packSize;
-    rest = rest > kRespHeadSize ? rest - static_cast<std::uint32_t>(kRespHeadSize) : 0;
-    while (rest > 0) {
-        std::int32_t ask = static_cast<std::int32_t>(rest < sizeof block ? rest : sizeof block);
-        if (!Tcp_Recv(s, block, &ask, end) || ask == 0) return ERR_RECEIVE;
-        rest -= static_cast<std::uint32_t>(ask);
+    TalkAnswerReader answer;
+    for (;;) {
+        std::int32_t n = static_cast<std::int32_t>(answer.Missing());
+        if (!Tcp_Recv(s, answer.Next(), &n, end) || n == 0) return ERR_RECEIVE;
+        if (answer.Got(static_cast<std::size_t>(n)) == TalkAnswerReader::Step::Done) return answer.Result();
     }
-    return 0;
 }
 
 std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, ZuUserWord user) {
