@@ -45,11 +45,14 @@ void Viewer::Offer(GstSample* unit) {
         break;
     }
     // The buffer is shared by every viewer: the copy shares its memory and
-    // carries this viewer's times.
+    // carries this viewer's times. A live source waits out each unit's
+    // duration, which would hold a recorder catching up to its frame rate, so
+    // arrival timing drops durations too.
     GstBuffer* copy = gst_buffer_copy(buffer);
     if (timing_ == Timing::Arrival) {
         GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
         GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DURATION(copy) = GST_CLOCK_TIME_NONE;
     } else if (!GST_BUFFER_PTS_IS_VALID(copy)) {
         // Elementary streams give the parser decode times only; a muxer needs both.
         GST_BUFFER_PTS(copy) = GST_BUFFER_DTS(copy);

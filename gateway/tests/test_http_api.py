@@ -71,12 +71,13 @@ def test_download_is_the_recorders_bytes(setup):
 
 def test_record_by_time_raw(setup):
     gw, sim, tmp = setup
+    # Channel 3 of the simulator records from 03:00 to 03:29:59.
     status, headers, data = gw.request(
-        "GET", "/api/recorders/lobby/channels/3/record?from=2026-12-24T10:00:00&to=2026-12-24T10:00:30&format=raw")
+        "GET", "/api/recorders/lobby/channels/3/record?from=2026-12-24T03:00:00&to=2026-12-24T03:00:30&format=raw")
     assert status == 200 and int(headers["content-length"]) == len(data) > 0
     ref = tmp / "span.bin"
     zudvr("replay", "--host", sim.host, "--port", "5000", "--user", "admin", "--channel", "3",
-          "--date", "2026-12-24", "--from", "10:00:00", "--to", "10:00:30", "--out", str(ref))
+          "--date", "2026-12-24", "--from", "03:00:00", "--to", "03:00:30", "--out", str(ref))
     assert data == ref.read_bytes()
 
 

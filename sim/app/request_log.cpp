@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "sim/recorder/secrets.h"
+
 namespace sim {
 
 namespace {
@@ -68,9 +70,11 @@ void RequestLog::Media(const Request& r) {
     // The header says how much of the block is the request; the rest is padding.
     std::size_t length = r.raw.size() >= 20 ? r.BE32(16) : r.raw.size();
     if (length < 20 || length > r.raw.size()) length = r.raw.size();
+    std::vector<unsigned char> block(r.raw.begin(), r.raw.begin() + static_cast<std::ptrdiff_t>(length));
+    MaskRequestSecrets(r.command, block.data(), block.size());
     Write("{\"ms\":" + Now() + ",\"protocol\":\"media\",\"command\":" + std::to_string(r.command) +
           ",\"seq\":" + std::to_string(r.raw.size() >= 12 ? r.LE32(8) : 0) + ",\"msgLength\":" +
-          std::to_string(r.raw.size() >= 20 ? r.BE32(16) : 0) + ",\"bytes\":\"" + Hex(r.raw.data(), length) + "\"}");
+          std::to_string(r.raw.size() >= 20 ? r.BE32(16) : 0) + ",\"bytes\":\"" + Hex(block.data(), block.size()) + "\"}");
 }
 
 void RequestLog::Remote(const MctpRequest& r) {
@@ -81,8 +85,11 @@ void RequestLog::Remote(const MctpRequest& r) {
         line += (i ? "," : "") + std::string("[") + JsonString(r.headers[i].first) + "," +
                 JsonString(r.headers[i].second) + "]";
     line += "],\"segments\":[";
-    for (std::size_t i = 0; i < r.segments.size(); ++i)
-        line += (i ? "," : "") + std::string("\"") + Hex(r.segments[i].data.data(), r.segments[i].data.size()) + "\"";
+    const bool secret = RemoteCarriesSecret(r.target);
+    for (std::size_t i = 0; i < r.segments.size(); ++i) {
+        const Bytes& d = r.segments[i].data;
+        line += (i ? ",\"" : "\"") + (secret ? std::string(2 * d.size(), '*') : Hex(d.data(), d.size())) + "\"";
+    }
     Write(line + "],\"bodyIsHdp\":" + (r.bodyIsHdp ? "true" : "false") + "}");
 }
 

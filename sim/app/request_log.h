@@ -1,12 +1,13 @@
 // Every request the simulator receives as one JSON line: the time, the
-// protocol, the command or remote function and the bytes that matter.
+// protocol, the command or remote function and the bytes that matter, with
+// passwords masked (sim/recorder/secrets.h).
 #pragma once
 #include <cstdio>
 #include <mutex>
 #include <string>
 
-#include "sim/server/mctp_server.h"
 #include "sim/recorder/recorder_sim.h"
+#include "sim/server/mctp_server.h"
 
 namespace sim {
 

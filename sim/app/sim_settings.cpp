@@ -100,6 +100,10 @@ bool ReadSettingsFile(const std::string& path, SimSettings* s, std::string* erro
             s->rate = static_cast<long>(n);
         } else if (key == "recordings" && Flag(value, &on)) {
             s->recordings = on;
+        } else if (key == "recordings-folder" && !value.empty()) {
+            s->recordingsFolder = value;
+        } else if (key == "fps" && ParseNumber(value, 0, 1000, &n)) {
+            s->fps = static_cast<long>(n);
         } else if (key == "store" && !value.empty()) {
             s->store = value;
         } else if (key == "log" && !value.empty()) {

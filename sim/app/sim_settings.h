@@ -5,6 +5,9 @@
 //   config-port = 8000          type = 150      subtype = 2
 //   rate = 1048576              (stream bytes per second; 0: as fast as taken)
 //   recordings = on             (recorded files on every day)
+//   recordings-folder = DIR     (serve the recordings and pictures of DIR instead,
+//                                see sim/recordings/recordings_folder.h)
+//   fps = 25                    (pictures a second of an H.264 channel file; 0: by rate)
 //   store = FOLDER              log = FILE
 //   [user admin]                answer = 9      password-env = ZUDVR_SIM_PASSWORD
 //   [channel 0]                 file = clip.264 (served over and over)
@@ -42,6 +45,8 @@ struct SimSettings {
     long subType = 2;
     long rate = -1;  // -1: the simulator's default
     bool recordings = true;
+    std::string recordingsFolder;  // empty: generated recordings
+    long fps = 25;
     std::string store;  // folder of the configuration store; empty: memory only
     std::string log;    // JSON lines of every request; empty: none
     std::vector<SimUser> users;

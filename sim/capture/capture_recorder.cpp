@@ -2,8 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "platform/clock.h"
+#include "sim/recorder/secrets.h"
 
 namespace sim {
 
@@ -30,6 +34,7 @@ struct CaptureRecorder::Flow {
     plat::SockAddrV4 client{}, server{};
     std::uint32_t clientSeq = 0, serverSeq = 0;  // next sequence number of each side
     bool clientFin = false, serverFin = false;
+    RequestStreamMask mask;
 };
 
 namespace {
@@ -48,9 +53,17 @@ private:
 };
 }  // namespace
 
-std::shared_ptr<CaptureRecorder> CaptureRecorder::Create(const std::string& folder) {
+std::shared_ptr<CaptureRecorder> CaptureRecorder::Create(const std::string& folder, const Options& options,
+                                                         std::string* error) {
     std::shared_ptr<CaptureRecorder> r(new CaptureRecorder());
+    r->options_ = options;
     std::string base = folder.empty() ? std::string(".") : folder;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(base), ec);
+    if (ec) {
+        *error = "cannot create the capture folder " + base + ": " + ec.message();
+        return nullptr;
+    }
     if (base.back() != '/' && base.back() != '\\') base += '/';
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = base + RunName(attempt);
@@ -60,10 +73,16 @@ std::shared_ptr<CaptureRecorder> CaptureRecorder::Create(const std::string& fold
             return r;
         }
     }
+    *error = "cannot create a capture file in " + base;
     return nullptr;
 }
 
 CaptureRecorder::~CaptureRecorder() { writer_.Close(); }
+
+bool CaptureRecorder::Full() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return full_;
+}
 
 int CaptureRecorder::Connections() const {
     std::lock_guard<std::mutex> g(lock_);
@@ -93,6 +112,14 @@ std::shared_ptr<ConnectionTrace> CaptureRecorder::Accepted(const plat::SockAddrV
 
 void CaptureRecorder::Data(Flow& flow, bool fromClient, const unsigned char* data, std::size_t n) {
     std::lock_guard<std::mutex> g(lock_);
+    std::vector<unsigned char> masked;
+    if (!fromClient) {
+        flow.mask.Answered();
+    } else if (!options_.keepSecrets) {
+        masked.assign(data, data + n);
+        flow.mask.FromClient(masked.data(), n);
+        data = masked.data();
+    }
     for (std::size_t at = 0; at < n; at += kCaptureSegment) {
         std::size_t piece = n - at < kCaptureSegment ? n - at : kCaptureSegment;
         Emit(flow, fromClient, kTcpAck | kTcpPsh, data + at, piece);
@@ -118,7 +145,14 @@ void CaptureRecorder::Emit(const Flow& flow, bool fromClient, std::uint8_t flags
     const plat::SockAddrV4& to = fromClient ? flow.server : flow.client;
     std::uint32_t seq = fromClient ? flow.clientSeq : flow.serverSeq;
     std::uint32_t ack = fromClient ? flow.serverSeq : flow.clientSeq;
-    writer_.Write(NowMicros(), TcpFrame(from, to, seq, ack, flags, data, n));
+    const std::vector<unsigned char> frame = TcpFrame(from, to, seq, ack, flags, data, n);
+    constexpr std::size_t kRecordHead = 16;
+    if (full_ || written_ + kRecordHead + frame.size() > options_.maxBytes) {
+        full_ = true;
+        return;
+    }
+    written_ += kRecordHead + frame.size();
+    writer_.Write(NowMicros(), frame);
 }
 
 }  // namespace sim

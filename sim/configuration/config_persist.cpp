@@ -3,9 +3,12 @@
 // with KEY and DATA in hexadecimal ("-" for an empty key).  Written to a
 // temporary file and renamed over the old one, so a crash leaves the last
 // whole store.
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "sim/configuration/config_store.h"
 
@@ -42,14 +45,25 @@ bool Unhex(const std::string& text, Bytes* out) {
 
 }  // namespace
 
-bool ConfigStore::PersistTo(const std::string& folder) {
+bool ConfigStore::PersistTo(const std::string& folder, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
+    if (ec) return *error = "cannot create the store folder " + folder + ": " + ec.message(), false;
     std::lock_guard<std::mutex> g(lock_);
     const std::string file = folder + "/config-store.txt";
     // Closed again before the store is rewritten: Windows renames no open file.
     const bool exists = static_cast<bool>(std::ifstream(file));
-    if (exists && !Load(file)) return false;
+    if (exists && !Load(file)) return *error = file + " does not read as a configuration store", false;
     persistFile_ = file;
-    return Save();
+    errno = 0;
+    if (!Save()) {
+        *error = "cannot write the configuration store in " + folder;
+        if (errno) *error += ": " + std::generic_category().message(errno);
+        return false;
+    }
+    return true;
 }
 
 bool ConfigStore::Load(const std::string& file) {

@@ -52,10 +52,11 @@ public:
     // or network-device block of the call; empty for the others).
     std::optional<std::vector<Bytes>> Stored(const std::string& setFunction, const Bytes& key = {}) const;
 
-    // Keeps what sets store in folder/config-store.txt, read back now and
-    // rewritten after every set, so settings survive a restart.  False when
-    // the folder cannot be written or the file does not read as a store.
-    bool PersistTo(const std::string& folder);
+    // Keeps what sets store in folder/config-store.txt (the folder made
+    // first, with its parents), read back now and rewritten after every set,
+    // so settings survive a restart.  False with the reason when the folder
+    // cannot be made or written or the file does not read as a store.
+    bool PersistTo(const std::string& folder, std::string* error = nullptr);
 
 private:
     struct Value {

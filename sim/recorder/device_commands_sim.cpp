@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/thread.h"
+#include "sim/media/jpeg_picture.h"
 
 namespace sim {
 
@@ -81,6 +82,16 @@ void DeviceCommandsSim::SetConfigShortBy(std::size_t missing) {
     configShortBy_ = missing;
 }
 
+void DeviceCommandsSim::SetPictures(std::function<Bytes(int channel)> pictures) {
+    std::lock_guard<std::mutex> g(lock_);
+    pictures_ = std::move(pictures);
+}
+
+void DeviceCommandsSim::SetCalendar(std::function<std::uint32_t(int year, int month)> calendar) {
+    std::lock_guard<std::mutex> g(lock_);
+    calendar_ = std::move(calendar);
+}
+
 void DeviceCommandsSim::SetSnapshotSize(std::size_t bytes) {
     std::lock_guard<std::mutex> g(lock_);
     snapshotSize_ = bytes;
@@ -137,6 +148,14 @@ std::uint32_t DeviceCommandsSim::CalendarWord(std::uint8_t year, std::uint8_t mo
 
 unsigned char DeviceCommandsSim::PictureByte(std::int32_t channel, std::size_t i) {
     return static_cast<unsigned char>(i * 31 + (i >> 8) * 5 + static_cast<std::size_t>(channel) * 17 + 1);
+}
+
+std::vector<unsigned char> DeviceCommandsSim::DefaultConfig() {
+    std::string text = "[recorder]\nname = zudvr-sim\nchannels = 16\nvideo = H.264\n";
+    for (int channel = 0; channel < 16; ++channel)
+        text += "[channel " + std::to_string(channel) + "]\nname = Camera " + std::to_string(channel + 1) +
+                "\nrecord = always\n";
+    return Bytes(text.begin(), text.end());
 }
 
 CommandFault DeviceCommandsSim::Fault(std::uint32_t command) const {
@@ -218,18 +237,28 @@ void DeviceCommandsSim::WriteAccess(Connection& c, const Request& r) {
 void DeviceCommandsSim::Snapshot(Connection& c, const Request& r) {
     const std::int32_t channel = static_cast<std::int32_t>(r.LE32(kBody + 4));
     std::size_t n;
+    std::function<Bytes(int)> pictures;
     {
         std::lock_guard<std::mutex> g(lock_);
         n = snapshotSize_;
+        pictures = pictures_;
     }
     Bytes picture(n);
     for (std::size_t i = 0; i < n; ++i) picture[i] = PictureByte(channel, i);
+    if (n == 0 && pictures) picture = pictures(channel);
+    if (n == 0 && picture.empty()) picture = BuiltInPicture(channel);
     Answer(c, kCmdSnapshot, WithHead(0, picture.data(), picture.size()));
 }
 
 void DeviceCommandsSim::Calendar(Connection& c, const Request& r) {
+    std::function<std::uint32_t(int, int)> calendar;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        calendar = calendar_;
+    }
+    const std::uint8_t year = r.raw[kBody], month = r.raw[kBody + 1];
     unsigned char word[4];
-    PutLE32(word, CalendarWord(r.raw[kBody], r.raw[kBody + 1]));
+    PutLE32(word, calendar ? calendar(2000 + year, month) : CalendarWord(year, month));
     Answer(c, kCmdCalendar, WithHead(0, word, sizeof word));
 }
 

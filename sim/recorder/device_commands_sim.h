@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -41,6 +42,7 @@ struct UpgradeScript {
 
 class DeviceCommandsSim {
 public:
+    using Bytes = std::vector<unsigned char>;
     static constexpr std::size_t kColourSize = 32;
     static constexpr std::size_t kTimeSize = 16;
     static constexpr std::size_t kAccessReadSize = 480;
@@ -52,11 +54,18 @@ public:
 
     void SetFault(std::uint32_t command, const CommandFault& fault);
     void ScriptUpgrade(const UpgradeScript& script);
-    // The configuration block the recorder holds and the number it sends with it.
+    // The configuration block the recorder holds and the number it sends with
+    // it; DefaultConfig() with the number 1 until set or written.
     void SetConfig(std::int32_t textNumber, std::vector<unsigned char> data);
     // Announces more configuration bytes than follow, then closes.
     void SetConfigShortBy(std::size_t missing);
+    // Snapshots are the built-in JPEG of their channel, or pictures(channel)
+    // once set (an empty answer falls back to the built-in one).
+    void SetPictures(std::function<Bytes(int channel)> pictures);
+    // Snapshots of this many pattern bytes (PictureByte) instead of a picture.
     void SetSnapshotSize(std::size_t bytes);
+    // The video calendar's answer; CalendarWord until set.
+    void SetCalendar(std::function<std::uint32_t(int year, int month)> calendar);
     // Answer size of the shut-down (any content will do).
     void SetShutdownAnswerSize(std::size_t bytes);
     // The packSize of the answer to the written configuration data.
@@ -77,9 +86,10 @@ public:
     // The recorder's answers, which tests compare with what callers get.
     static std::uint32_t CalendarWord(std::uint8_t year, std::uint8_t month);
     static unsigned char PictureByte(std::int32_t channel, std::size_t index);
+    // The recorder's own settings as text, one "key = value" a line.
+    static std::vector<unsigned char> DefaultConfig();
 
 private:
-    using Bytes = std::vector<unsigned char>;
     CommandFault Fault(std::uint32_t command) const;
     // Writes an answer as the command's fault allows; false when the
     // connection ended instead.
@@ -109,12 +119,14 @@ private:
     std::array<unsigned char, kAccessReadSize> accessRead_{};
     std::array<unsigned char, kAccessWriteSize> accessWritten_{};
     Bytes accessTail_;
-    std::int32_t configNumber_ = 0;
-    Bytes config_;
+    std::int32_t configNumber_ = 1;
+    Bytes config_ = DefaultConfig();
     std::size_t configShortBy_ = 0;
     Bytes configWritten_;
     std::size_t configWriteAnswerSize_ = 8;
-    std::size_t snapshotSize_ = 5000;
+    std::size_t snapshotSize_ = 0;  // 0: a picture
+    std::function<Bytes(int)> pictures_;
+    std::function<std::uint32_t(int, int)> calendar_;
     std::size_t shutdownAnswerSize_ = 8;
     std::uint32_t formatDelayMs_ = 0;
     std::vector<UpgradeReceipt> upgrades_;

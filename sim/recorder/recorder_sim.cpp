@@ -298,6 +298,14 @@ void RecorderSim::LiveStream(Connection& c, const Request& r) {
         return;
     }
 
+    if (script.source && script.pictures && !script.pictures->empty() && script.picturesPerSecond > 0) {
+        ++activeStreams_;
+        StreamPictures(c, script, std::move(out), counter);
+        --activeStreams_;
+        c.Close();
+        return;
+    }
+
     // The first stream bytes go out in the same write as the answer, so
     // that they arrive in the same packet.
     ++activeStreams_;
@@ -330,6 +338,32 @@ void RecorderSim::LiveStream(Connection& c, const Request& r) {
     }
     --activeStreams_;
     c.Close();
+}
+
+void RecorderSim::StreamPictures(Connection& c, const StreamScript& script, std::vector<unsigned char> out,
+                                 std::atomic<std::uint64_t>* counter) {
+    const std::vector<unsigned char>& src = *script.source;
+    const std::vector<AccessUnit>& pictures = *script.pictures;
+    const std::uint32_t start = plat::TickMs();
+    std::uint64_t sent = 0, shown = 0;
+    while (!stopping_.load()) {
+        const AccessUnit& u = pictures[shown % pictures.size()];
+        out.insert(out.end(), src.begin() + static_cast<std::ptrdiff_t>(u.offset),
+                   src.begin() + static_cast<std::ptrdiff_t>(u.offset + u.size));
+        if (!c.WriteAll(out)) return;
+        sent += u.size;
+        if (counter) counter->store(sent);
+        if (sent >= script.dropAfter) return;
+        out.clear();
+        ++shown;
+        // Pace by the pictures so far, so that sleeps do not add up to drift.
+        const auto dueMs = static_cast<std::uint64_t>(static_cast<double>(shown) * 1000.0 / script.picturesPerSecond);
+        for (;;) {
+            const std::uint64_t elapsed = plat::TickMs() - start;
+            if (dueMs <= elapsed || stopping_.load()) break;
+            plat::SleepMs(static_cast<std::uint32_t>(std::min<std::uint64_t>(dueMs - elapsed, 50)));
+        }
+    }
 }
 
 }  // namespace sim

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/media/h264_access_units.h"
 #include "sim/recorder/command_host.h"
 #include "sim/recorder/device_commands_sim.h"
 #include "sim/recorder/talk_sim.h"
@@ -41,6 +42,10 @@ struct StreamScript {
     std::uint32_t responseSize = 16;   // packSize of the answer (16 = head and two identifiers)
     // Set: the stream is these bytes over and over instead of the pattern.
     std::shared_ptr<const std::vector<unsigned char>> source;
+    // Set with a source: its pictures go out one by one at this many a
+    // second, instead of at the stream rate.
+    std::shared_ptr<const std::vector<AccessUnit>> pictures;
+    double picturesPerSecond = 0;
 };
 
 class RecorderSim final : public CommandHost {
@@ -134,6 +139,10 @@ private:
     void Identify(Connection& c, const Request& r);
     void CheckPassword(Connection& c, const Request& r);
     void LiveStream(Connection& c, const Request& r);
+    // Sends the source's pictures at their rate, the first behind head;
+    // returns when the connection or the simulator ends.
+    void StreamPictures(Connection& c, const StreamScript& script, std::vector<unsigned char> head,
+                        std::atomic<std::uint64_t>* counter);
     void StreamSound(Connection& c, const Request& r);
     Settings Snapshot() const;
 

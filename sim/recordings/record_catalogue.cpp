@@ -81,6 +81,17 @@ std::vector<RecordedFile> RecordCatalogue::Day(int year, int month, int day) con
     return out;
 }
 
+std::uint32_t RecordCatalogue::MonthDays(int year, int month) const {
+    static const int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const int length = kLength[month - 1] + (month == 2 && leap ? 1 : 0);
+    std::uint32_t days = 0;
+    for (int day = 1; day <= length; ++day)
+        if (!Day(year, month, day).empty()) days |= 1u << (day - 1);
+    return days;
+}
+
 bool RecordCatalogue::Find(const std::string& name, RecordedFile* out) const {
     {
         std::lock_guard<std::mutex> g(lock_);

@@ -25,6 +25,7 @@ struct RecordedFile {
     Clock start, end;
     std::uint32_t size = 0;      // bytes
     std::uint32_t kind = 0;      // 0 regular, 1 motion, 2 alarm, 3 manual
+    std::string path;            // its bytes on disk; empty: ContentByte(name, i)
 };
 
 // FNV-1a, 64 bits: the digest the catalogue gives for every file.
@@ -45,6 +46,8 @@ public:
 
     // Every file of a day (generated ones first, by channel and time).
     std::vector<RecordedFile> Day(int year, int month, int day) const;
+    // Whether a day of the month holds any file (one bit per day, bit 0 the 1st).
+    std::uint32_t MonthDays(int year, int month) const;
     // The file of this name on any day; false when there is none.
     bool Find(const std::string& name, RecordedFile* out) const;
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "sim/recordings/record_span.h"
 
 namespace sim {
 
@@ -22,8 +25,6 @@ constexpr std::size_t kPictureHeadSize = 24;
 constexpr char kPictureTag[] = "0dcH264";  // bytes 1 to 7 of a picture record head
 // The recorder's answer to a download of a name it does not know.
 constexpr std::int32_t kNoSuchFile = 404;
-constexpr std::uint32_t kRecordBytesPerSecond = 100;
-constexpr std::uint32_t kMaxRecordData = 1u << 24;
 constexpr std::size_t kChunk = 8192;
 
 void PutLE32(unsigned char* p, std::uint32_t v) {
@@ -52,7 +53,28 @@ int LowestBit(std::uint32_t mask) {
 }
 }  // namespace
 
+void RecordingService::Serve(const RecordingsFolder& folder) {
+    catalogue_.SetGenerated(false);
+    catalogue_.Clear();
+    for (const RecordedFile& f : folder.files) catalogue_.Add(f);
+    std::lock_guard<std::mutex> g(lock_);
+    pictures_ = folder.pictures;
+}
+
 void RecordingService::Attach(RecorderSim& recorder) {
+    recorder.Commands().SetCalendar([this](int year, int month) { return catalogue_.MonthDays(year, month); });
+    std::map<int, std::string> pictures;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        pictures = pictures_;
+    }
+    if (!pictures.empty())
+        recorder.Commands().SetPictures([pictures](int channel) {
+            auto it = pictures.find(channel);
+            if (it == pictures.end()) return DeviceCommandsSim::Bytes();
+            std::ifstream in(it->second, std::ios::binary);
+            return DeviceCommandsSim::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        });
     recorder.SetHandler(kCmdSearch, [this](RecorderSim& s, Connection& c, const Request& r) { Search(s, c, r); });
     recorder.SetHandler(kCmdDownload, [this](RecorderSim& s, Connection& c, const Request& r) { Download(s, c, r); });
     recorder.SetHandler(kCmdRecordData,
@@ -112,14 +134,24 @@ bool RecordingService::Fault(RecorderSim& s, Connection& c, const AnswerFault& f
     return false;
 }
 
-bool RecordingService::SendContent(RecorderSim& s, Connection& c, const std::string& seed, std::uint64_t n,
-                                   std::uint32_t bytesPerSecond) {
+bool RecordingService::SendContent(RecorderSim& s, Connection& c, const RecordedFile& file, std::uint64_t from,
+                                   std::uint64_t to, std::uint32_t bytesPerSecond) {
     unsigned char chunk[kChunk];
+    std::ifstream disk;
+    if (!file.path.empty()) {
+        disk.open(file.path, std::ios::binary);
+        disk.seekg(static_cast<std::streamoff>(from));
+    }
     const std::uint32_t start = plat::TickMs();
+    const std::uint64_t n = to > from ? to - from : 0;
     for (std::uint64_t sent = 0; sent < n;) {
         if (s.Stopping()) return false;
         const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n - sent, sizeof chunk));
-        RecordCatalogue::Fill(seed, sent, chunk, k);
+        if (file.path.empty()) {
+            RecordCatalogue::Fill(file.name, from + sent, chunk, k);
+        } else if (!disk.read(reinterpret_cast<char*>(chunk), static_cast<std::streamsize>(k))) {
+            return false;  // the file shrank under the simulator
+        }
         if (!c.WriteAll(chunk, k)) return false;
         sent += k;
         bytesSent_ += k;
@@ -192,7 +224,7 @@ void RecordingService::Download(RecorderSim& s, Connection& c, const Request& r)
     answer.resize(std::max<std::size_t>(packSize, 8), 0);
     if (answer.size() >= 12) PutLE32(answer.data() + 8, script.totalLength.value_or(file.size));
     if (SendAnswer(s, c, script, answer) &&
-        SendContent(s, c, file.name, std::min<std::uint64_t>(file.size, script.sendBytes), script.bytesPerSecond) &&
+        SendContent(s, c, file, 0, std::min<std::uint64_t>(file.size, script.sendBytes), script.bytesPerSecond) &&
         script.holdAfter)
         s.HoldUntilClosed(c);
     --activeTransfers_;
@@ -216,17 +248,30 @@ void RecordingService::RecordData(RecorderSim& s, Connection& c, const Request& 
         c.Close();
         return;
     }
-    const std::uint32_t span = to.Seconds() > from.Seconds() ? to.Seconds() - from.Seconds() : 0;
-    const std::uint32_t total =
-        script.totalLength.value_or(std::min(span * kRecordBytesPerSecond, kMaxRecordData));
+    std::vector<SpanPiece> pieces;
+    std::uint64_t total = 0;
+    if (script.totalLength) {
+        SpanPiece seeded;  // a stream named by its request, as long as announced
+        seeded.file.name = RecordDataSeed(channel, 2000 + t[0], t[1], t[2], from);
+        seeded.to = *script.totalLength;
+        pieces.push_back(seeded);
+        total = *script.totalLength;
+    } else {
+        pieces = RecordedSpan(catalogue_.Day(2000 + t[0], t[1], t[2]), channel, from.Seconds(), to.Seconds());
+        total = CutToLength(&pieces, 0xFFFFFFFFu);  // the announcement has 32 bits
+    }
     answer.resize(12);
-    PutLE32(answer.data() + 8, total);
+    PutLE32(answer.data() + 8, static_cast<std::uint32_t>(total));
     ++activeTransfers_;
-    if (SendAnswer(s, c, script, answer) &&
-        SendContent(s, c, RecordDataSeed(channel, 2000 + t[0], t[1], t[2], from),
-                    std::min<std::uint64_t>(total, script.sendBytes), 0) &&
-        script.holdAfter)
-        s.HoldUntilClosed(c);
+    bool sent = SendAnswer(s, c, script, answer);
+    std::uint64_t budget = script.sendBytes;
+    for (const SpanPiece& p : pieces) {
+        if (!sent || budget == 0) break;
+        const std::uint64_t n = std::min(p.to - p.from, budget);
+        sent = SendContent(s, c, p.file, p.from, p.from + n, 0);
+        budget -= n;
+    }
+    if (sent && script.holdAfter) s.HoldUntilClosed(c);
     --activeTransfers_;
     c.Close();
 }

@@ -1,19 +1,22 @@
 // The recorder's recordings: file search (command 9), file download (7),
 // record data by time (33) and the picture stream (35), over a catalogue of
-// recorded files, with scripted faults per command.
+// recorded files, with scripted faults per command.  Attached, it also
+// answers the recorder's video calendar from the catalogue.
 //
 //   sim::RecorderSim recorder;  sim::RecordingService recordings;
 //   recordings.Attach(recorder);  recorder.Start();
 #pragma once
 #include <atomic>
+#include <map>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "sim/recordings/record_catalogue.h"
 #include "sim/recorder/recorder_sim.h"
+#include "sim/recordings/record_catalogue.h"
+#include "sim/recordings/recordings_folder.h"
 
 namespace sim {
 
@@ -41,7 +44,9 @@ struct DownloadScript : AnswerFault {
 };
 
 struct RecordDataScript : AnswerFault {
-    std::optional<std::uint32_t> totalLength;  // announce this (default: 100 bytes per second of the span)
+    // Set: announce this and send bytes of RecordDataSeed (default: the
+    // catalogue's files in the span, see record_span.h).
+    std::optional<std::uint32_t> totalLength;
     std::uint64_t sendBytes = kNever;          // send at most this many bytes (default: the announced amount)
     bool shortTotalLength = false;             // send only 2 bytes of totalLength, then close
     bool holdAfter = false;                    // after the bytes, keep the connection open and silent
@@ -58,8 +63,11 @@ struct PictureScript : AnswerFault {
 class RecordingService {
 public:
     RecordCatalogue& Catalogue() { return catalogue_; }
-    // Registers the four commands on the recorder.
+    // Registers the four commands and the calendar on the recorder.
     void Attach(RecorderSim& recorder);
+    // Serves the folder's recordings instead of the generated files, and its
+    // pictures as the recorder's snapshots (call before Attach).
+    void Serve(const RecordingsFolder& folder);
 
     void ScriptSearch(const SearchScript& s);
     void ScriptDownload(const DownloadScript& s);
@@ -86,12 +94,14 @@ private:
     void Picture(RecorderSim& s, Connection& c, const Request& r);
     // True when the fault ended the exchange.
     bool Fault(RecorderSim& s, Connection& c, const AnswerFault& f);
-    bool SendContent(RecorderSim& s, Connection& c, const std::string& seed, std::uint64_t n,
+    // Bytes [from, to) of a file, or of the stream named by seed.
+    bool SendContent(RecorderSim& s, Connection& c, const RecordedFile& file, std::uint64_t from, std::uint64_t to,
                      std::uint32_t bytesPerSecond);
     // The answer, its first bytes one at a time when the fault says so.
     bool SendAnswer(RecorderSim& s, Connection& c, const AnswerFault& f, const std::vector<unsigned char>& answer);
 
     RecordCatalogue catalogue_;
+    std::map<int, std::string> pictures_;  // channel -> JPEG file
     mutable std::mutex lock_;
     SearchScript search_;
     DownloadScript download_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/recorder/secrets.h"
+
 namespace sim {
 
 namespace {
@@ -159,6 +161,7 @@ void BinaryLayout::AddTurn(const unsigned char* data, std::size_t n) {
             p.code = BE32(data + at + 4);
             p.length = std::min(RequestBlockSize(data + at), n - at);
             p.request = ++requests_;
+            p.passwordMasked = p.code == kCmdPasswordCheck && PasswordMasked(data + at, p.length);
         } else {
             p.length = n - at;  // raw data runs to the next answer
         }
@@ -194,6 +197,7 @@ bool BinaryLayout::Ignored(std::size_t offset, const IgnoredFields& ignore) cons
     if (!p || p->request == 0) return false;
     const std::size_t in = offset - p->start;
     if (ignore.seq && in >= 8 && in < 12) return true;
+    if (p->passwordMasked && in >= kPasswordOffset && in < kPasswordOffset + kPasswordWidth) return true;
     return ignore.time && (p->code == 34 || p->code == 35) && in >= 28 && in < 44;
 }
 

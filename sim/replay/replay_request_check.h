@@ -2,7 +2,8 @@
 // binary request blocks byte for byte, with each offset named by its field,
 // and MCTP requests line by line; fields whose value depends on the moment
 // rather than the session (the binary header's seq, the MCTP CSeq, the
-// current time a snapshot carries) can be left out of the comparison.
+// current time a snapshot carries) can be left out of the comparison.  A
+// password the capture masked (sim/recorder/secrets.h) is always left out.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,7 @@ private:
         std::size_t start = 0, length = 0;
         int request = 0;       // 1-based request number; 0 for raw data
         std::uint32_t code = 0;
+        bool passwordMasked = false;
     };
     const Piece* Find(std::size_t offset) const;
     std::vector<Piece> pieces_;

@@ -72,11 +72,11 @@ zu_rule("the codec does no I/O and includes nothing from platform/"
 # The simulator is an oracle: it shares nothing with the library but the
 # public header.
 zu_rule("sim/ includes nothing of the library but the public header" FILES "^sim/" FORBID "^\"(sdk|dvr)/")
-zu_rule("sim/server sits below the rest of the simulator"
-        FILES "^sim/server/" FORBID "^\"sim/(recorder|recordings|configuration|lan|capture|replay|app)/")
+zu_rule("sim/server and sim/media sit below the rest of the simulator"
+        FILES "^sim/(server|media)/" FORBID "^\"sim/(recorder|recordings|configuration|lan|capture|replay|app)/")
 zu_rule("the recorder's commands sit below its recordings" FILES "^sim/recorder/" FORBID "^\"sim/(recordings|app)/")
 zu_rule("only zudvr-sim's entry includes its settings and log"
-        FILES "^sim/(server|recorder|recordings|configuration|lan|capture|replay)/" FORBID "^\"sim/app/")
+        FILES "^sim/(server|media|recorder|recordings|configuration|lan|capture|replay)/" FORBID "^\"sim/app/")
 
 list(LENGTH zu_sources files)
 if(zu_breaches GREATER 0)

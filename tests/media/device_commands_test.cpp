@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZuDvrNet.h"
+#include "sim/media/jpeg_picture.h"
 #include "support/recorder_fixture.h"
 
 using namespace test;
@@ -236,10 +237,10 @@ TEST_F(Snapshots, ThePictureAndItsLength) {
     plat::UtcTime(&before);
     std::int32_t length = 0;
     ASSERT_EQ(0, ZU_DVR_NET_Snapshot(device, 3, buffer.data(), &length));
-    EXPECT_EQ(5000, length);
-    for (std::size_t i = 0; i < 5000; ++i)
-        ASSERT_EQ(sim::DeviceCommandsSim::PictureByte(3, i), static_cast<unsigned char>(buffer[i])) << i;
-    EXPECT_EQ(0, buffer[5000]);
+    const std::vector<unsigned char> picture = sim::BuiltInPicture(3);
+    ASSERT_EQ(static_cast<std::int32_t>(picture.size()), length);
+    EXPECT_EQ(picture, std::vector<unsigned char>(buffer.begin(), buffer.begin() + length));
+    EXPECT_EQ(0, buffer[picture.size()]);
     const sim::Request& r = Last(34);
     ExpectFrame(r, 34, 20, 28);
     EXPECT_EQ(1u, r.LE32(kBody));

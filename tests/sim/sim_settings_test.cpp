@@ -6,13 +6,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "ZuDvrNet.h"
-#include "sim/configuration/config_store.h"
-#include "sim/server/mctp_server.h"
 #include "sim/app/request_log.h"
 #include "sim/app/sim_settings.h"
+#include "sim/configuration/config_store.h"
+#include "sim/server/mctp_server.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ TEST(SimSettings, AFileDescribesTheRecorder) {
                                        "# a recorder\n"
                                        "address = 127.0.0.9\nport = 5000\nconfig-port = 0\n"
                                        "type = 150  # the family\nsubtype = 0x12\nrate = 65536\nrecordings = off\n"
+                                       "recordings-folder = rec\nfps = 30\n"
                                        "[user admin]\nanswer = 10\npassword-env = ADMIN_PW\n"
                                        "[user guest]\n"
                                        "[channel 3]\nrefuse = 0x80000001\ndrop-after = 1000\nsilent = on\n"
@@ -45,6 +48,8 @@ TEST(SimSettings, AFileDescribesTheRecorder) {
     EXPECT_EQ(0x12, s.subType);
     EXPECT_EQ(65536, s.rate);
     EXPECT_FALSE(s.recordings);
+    EXPECT_EQ("rec", s.recordingsFolder);
+    EXPECT_EQ(30, s.fps);
     ASSERT_EQ(2u, s.users.size());
     EXPECT_EQ(10, s.users[0].answer);
     EXPECT_EQ("ADMIN_PW", s.users[0].passwordEnv);
@@ -182,6 +187,53 @@ TEST(SimRequestLog, EveryRemoteCallIsOneLine) {
     EXPECT_NE(std::string::npos, lines[1].find("\"protocol\":\"mctp\""));
     EXPECT_EQ('{', lines[1].front());
     EXPECT_EQ('}', lines[1].back());
+    std::remove(path.c_str());
+}
+
+// A password check and a user record go into the log with their secrets
+// masked; the rest of the request stays as it was.
+TEST(SimRequestLog, SecretsAreMasked) {
+    const std::string path = Scratch("secrets.jsonl");
+    std::remove(path.c_str());
+    const std::string secret = "Pw-in-a-record";
+    auto hex = [](const std::string& text) {
+        std::string out;
+        char two[3];
+        for (unsigned char c : text) std::snprintf(two, sizeof two, "%02x", c), out += two;
+        return out;
+    };
+    {
+        sim::RequestLog log;
+        ASSERT_TRUE(log.Open(path));
+        sim::Request check;
+        check.command = 25;
+        check.raw[3] = 1;
+        check.raw[7] = 25;
+        check.raw[19] = 84;
+        std::memcpy(check.raw.data() + 20, "admin", 5);
+        std::memcpy(check.raw.data() + 52, secret.data(), secret.size());
+        log.Media(check);
+        sim::MctpServer server;
+        sim::ConfigStore store;
+        log.Watch(server);
+        ASSERT_TRUE(server.Start(0));
+        store.Attach(server);
+        DeviceHandle d = ZU_SRDK_Open_Device(server.Address().c_str(), server.Port(), "", "", 0);
+        std::vector<unsigned char> user(728, 0);
+        std::memcpy(user.data() + 100, secret.data(), secret.size());
+        std::int32_t result = 0;
+        ZU_SRDK_SYS_USERMNG_AddUser(d, user.data(), &result);
+        ZU_SRDK_Close_Device(d);
+        server.Stop();
+    }
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("\"command\":25"));
+    EXPECT_NE(std::string::npos, text.find(hex("admin")));
+    EXPECT_NE(std::string::npos, text.find(hex(std::string(32, '*'))));
+    EXPECT_NE(std::string::npos, text.find("USERMNG_AddUser"));
+    EXPECT_NE(std::string::npos, text.find(std::string(2 * 728, '*')));
+    EXPECT_EQ(std::string::npos, text.find(hex(secret))) << text;
     std::remove(path.c_str());
 }
 

@@ -135,7 +135,9 @@ void RunSession(const std::string& address, int port, int channel) {
 }
 
 int Record(const std::string& folder, std::string address) {
-    auto capture = sim::CaptureRecorder::Create(folder);
+    // The dissector shows the password field: this capture keeps it.
+    std::string error;
+    auto capture = sim::CaptureRecorder::Create(folder, {sim::CaptureRecorder::kDefaultMaxBytes, true}, &error);
     if (!capture) return std::fprintf(stderr, "cannot create a capture in %s\n", folder.c_str()), 1;
     sim::RecorderSim recorder;
     sim::RecordingService recordings;
@@ -148,6 +150,14 @@ int Record(const std::string& folder, std::string address) {
     file.channel = 2;
     file.size = kFileSize;
     recordings.Catalogue().Add(file);
+    // Channel 1 recorded while the session asks for its record data.
+    sim::RecordedFile morning = file;
+    morning.name = "ch01_20261224_morning.264";
+    morning.channel = 1;
+    morning.start = sim::Clock{10, 0, 0};
+    morning.end = sim::Clock{10, 29, 59};
+    morning.size = 180000;
+    recordings.Catalogue().Add(morning);
     recorder.AddUser(kUser, kPassword, 9);
     recorder.SetTap(capture);
     sim::MctpServer config;

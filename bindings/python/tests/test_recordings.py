@@ -66,12 +66,13 @@ def test_a_refused_download_is_the_recorders_error(dvr, tmp_path):
 
 
 def test_record_data_by_time_iterates_until_complete(dvr):
-    start = dt.datetime(2026, 12, 24, 10, 0, 0)
-    with dvr.record_data(4, start, dt.time(10, 0, 30)) as stream:
+    # Channel 4 records from 12:00 to 12:29:59: the first 30 s of that file.
+    start = dt.datetime(2026, 12, 24, 12, 0, 0)
+    with dvr.record_data(4, start, dt.time(12, 0, 30)) as stream:
         received = sum(len(block) for block in stream)
         assert stream.complete
-    assert received == 3000
+    assert received == 898
     got = []
     with dvr.record_data(4, start, start + dt.timedelta(seconds=30), got.append) as stream:
         assert stream.wait(30) == 0
-    assert sum(map(len, got)) == 3000
+    assert sum(map(len, got)) == 898

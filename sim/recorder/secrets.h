@@ -1,0 +1,42 @@
+// Where secrets travel in the requests the recorder receives, and how the
+// simulator masks them in what it writes down (the request log, captures):
+// the password field of the password check becomes kMaskByte throughout.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+constexpr std::uint32_t kCmdPasswordCheck = 25;
+constexpr std::size_t kPasswordOffset = 52;  // in the request block
+constexpr std::size_t kPasswordWidth = 32;
+constexpr unsigned char kMaskByte = '*';
+
+// Masks the secrets of a request block of n bytes in place.
+void MaskRequestSecrets(std::uint32_t command, unsigned char* block, std::size_t n);
+// Whether the password field of this block was masked (every byte kMaskByte).
+bool PasswordMasked(const unsigned char* block, std::size_t n);
+
+// Remote functions whose request records carry a password (user records).
+bool RemoteCarriesSecret(const std::string& function);
+
+// Masks the request blocks of a client's byte stream as it passes, in
+// pieces of any size.  The client's bytes after each of the recorder's
+// answers begin with a request block or are raw data (a file, audio);
+// raw data is passed through unchanged.
+class RequestStreamMask {
+public:
+    void FromClient(unsigned char* data, std::size_t n);
+    // The recorder answered: the client's next bytes start afresh.
+    void Answered();
+
+private:
+    unsigned char header_[20] = {};
+    std::size_t at_ = 0;         // offset in the current block
+    std::size_t blockSize_ = 0;  // 0 until its header is complete
+    std::uint32_t command_ = 0;
+    bool raw_ = false;
+};
+
+}  // namespace sim
