@@ -371,6 +371,9 @@ typedef struct TalkAudioBlock {
 } TalkAudioBlock;
 
 /* ---- application callbacks --------------------------------------------- */
+/* One rule for every callback below: an exception thrown by a C++ callback
+ * is caught by the library and ignored, and the stream, download, task or
+ * talk goes on as though the callback had returned. */
 typedef void (ZU_STDCALL* RealDataCallback)(DeviceHandle device, int32_t channel, int32_t kind,
                                             unsigned char* data, int32_t length,
                                             ZuUserWord context);
@@ -588,7 +591,11 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CheckAdminPwd(DeviceHandle device, const c
  * to the channel's RealDataCallback (ZU_DVR_NET_SetRealDataCallBack),
  * unchanged and unparsed, until the channel is stopped or the stream is
  * lost.  Each start is recorded in the monthly diagnostics log
- * (Dvrlog_YYYYMM.txt beside the executable).
+ * (Dvrlog_YYYYMM.txt beside the executable).  The environment variable
+ * ZUDVRNET_LOG, else the line "log = ..." of the library's settings file,
+ * names another folder for it, "off" for no log, or "default"; the settings
+ * file is the one ZUDVRNET_SETTINGS names, else zudvrnet/zudvrnet.conf in
+ * $XDG_CONFIG_HOME (~/.config) or %APPDATA%.  Both are read at each start.
  *
  * @param device      An open device.
  * @param a           Not used by the served recorders.

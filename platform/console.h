@@ -22,4 +22,8 @@ std::FILE* DivertStandardOutput();
 // Bytes written to the stream pass unchanged (no line-end translation).
 void SetBinaryMode(std::FILE* stream);
 
+// A write to a pipe whose reader has gone fails with EPIPE instead of
+// ending the process, so a tool can end quietly (`zudvr ... | head`).
+void IgnoreBrokenPipe();
+
 }  // namespace plat

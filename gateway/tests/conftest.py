@@ -87,7 +87,12 @@ class Gateway:
         if head is None:
             head = (f'[rtsp]\nlisten = "{host}:8554"\nenabled = false\n'
                     f'[http]\nlisten = "{host}:8080"\ntoken_env = "ZUDVR_GATEWAY_TOKEN"\n'
-                    f'[events]\nhealth_seconds = 1\n')
+                    f'[events]\nhealth_seconds = 1\nalarms = false\n')
+        # The alarm port is one per host: only tests that say "alarms = true"
+        # take it.
+        if "alarms =" not in head:
+            head = (head.replace("[events]\n", "[events]\nalarms = false\n", 1) if "[events]\n" in head
+                    else head + "[events]\nalarms = false\n")
         self.config.write_text(head + config_tail)
         self.env = dict(os.environ, SIM_PASSWORD=PASSWORD, **(env or {}))
         if token is not None:

@@ -89,3 +89,11 @@ def test_a_configuration_error_stops_the_start(tmp_path):
     f.write_text(f'[http]\nlisten = "{address(1)}:8080"\nthreads = 1\n')
     r = run(["--config", str(f)])
     assert r.returncode == 1 and f"{f}:3:" in r.stderr
+
+
+def test_the_installed_example_checks(tmp_path):
+    example = __import__("pathlib").Path(__file__).resolve().parents[2] / "deploy" / "gateway.example.toml"
+    r = run(["--config", str(example), "--check-config", "--http-listen", "127.0.0.1:9"],
+            env={"LOBBY_PASSWORD": "x", "ZUDVR_GATEWAY_TOKEN": "t"})
+    assert r.returncode == 0, r.stderr
+    assert run(["--config", str(example), "--http-listen", "nowhere"]).returncode == 2

@@ -100,8 +100,11 @@ def test_viewers_share_one_recorder_stream_that_stops_after_the_last(served):
 def test_viewers_stay_across_a_recorder_restart(served, tmp_path):
     gw, sim, url = served()
     out = tmp_path / "across.264"
+    # The recorder sends pictures at their frame rate: the player writes each
+    # one as it comes, or the file would grow only in large buffered steps.
     player = subprocess.Popen(["ffmpeg", "-v", "error", "-rtsp_transport", "tcp", "-i", url, "-c", "copy",
-                               "-f", "h264", "-y", str(out)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                               "-flush_packets", "1", "-f", "h264", "-y", str(out)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         wait_for(lambda: out.exists() and len(slices(out.read_bytes())) >= 25, 30, "pictures before the restart")
         sim.stop()

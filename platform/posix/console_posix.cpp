@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <csignal>
 #include <iostream>
 #include <termios.h>
 #include <unistd.h>
@@ -47,5 +48,7 @@ std::FILE* DivertStandardOutput() {
 }
 
 void SetBinaryMode(std::FILE*) {}
+
+void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace plat

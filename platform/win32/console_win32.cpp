@@ -52,4 +52,7 @@ void SetBinaryMode(std::FILE* stream) {
     ::_setmode(::_fileno(stream), _O_BINARY);
 }
 
+// Windows has no such signal: the write fails with EPIPE already.
+void IgnoreBrokenPipe() {}
+
 }  // namespace plat

@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/callback_guard.h"
+#include "sdk/device/scoped_lock.h"
 
 namespace zu {
 
@@ -43,20 +45,22 @@ bool DevSocket::SetOwner(DeviceHandle owner, std::int32_t channel) {
 }
 
 bool DevSocket::SetSink(ZuUserWord context, RealDataCallback callback) {
-    lock_.Enter();
+    ScopedLock hold(&lock_);
     context_ = context;
     callback_ = callback;
-    lock_.Leave();
     return true;
 }
 
 bool DevSocket::Deliver(std::int32_t kind, unsigned char* data, std::int32_t length) {
-    lock_.Enter();
-    RealDataCallback cb = callback_;
-    ZuUserWord ctx = context_;
-    lock_.Leave();
+    RealDataCallback cb;
+    ZuUserWord ctx;
+    {
+        ScopedLock hold(&lock_);
+        cb = callback_;
+        ctx = context_;
+    }
     if (!cb) return false;
-    cb(owner_, channel_, kind, data, length, ctx);
+    CallApplication(cb, owner_, channel_, kind, data, length, ctx);
     return true;
 }
 
@@ -78,10 +82,9 @@ bool DevSocket::Connect() {
                                   Settings().socketTimeoutMs, deadline_) == plat::IoOutcome::Done;
     if (ok) plat::SetNoDelay(s, true);
     if (!ok) {
-        lock_.Enter();
+        ScopedLock hold(&lock_);
         plat::CloseSocket(s);
         socket_.store(plat::kInvalidSocket);
-        lock_.Leave();
     }
     return ok;
 }
@@ -109,29 +112,26 @@ bool DevSocket::Receive(void* buffer, std::int32_t* length, long waitSeconds) {
 }
 
 bool DevSocket::Close() {
-    lock_.Enter();
+    ScopedLock hold(&lock_);
     plat::SocketHandle s = socket_.exchange(plat::kInvalidSocket);
     if (s != plat::kInvalidSocket) {
         plat::ShutdownBoth(s);
         plat::CloseSocket(s);
     }
-    lock_.Leave();
     return true;
 }
 
 void DevSocket::Interrupt() {
-    lock_.Enter();
+    ScopedLock hold(&lock_);
     plat::SocketHandle s = socket_.load();
     if (s != plat::kInvalidSocket) plat::ShutdownBoth(s);
-    lock_.Leave();
 }
 
 void DevSocket::CloseSocket() {
-    lock_.Enter();
+    ScopedLock hold(&lock_);
     ++closeCount_;
     plat::SocketHandle s = socket_.exchange(plat::kInvalidSocket);
     if (s != plat::kInvalidSocket) plat::CloseSocket(s);
-    lock_.Leave();
 }
 
 std::int32_t DevSocket::StartReceiving() {
@@ -170,10 +170,7 @@ void DevSocket::ReportEnd() {
 void DevSocket::Wake() {
     // Wakes a waiting receive at once; the socket is closed only after the
     // thread has ended, so its number cannot be reused under the thread.
-    lock_.Enter();
-    plat::SocketHandle s = socket_.load();
-    if (s != plat::kInvalidSocket) plat::ShutdownBoth(s);
-    lock_.Leave();
+    Interrupt();
 }
 
 bool DevSocket::StopReceiving() {

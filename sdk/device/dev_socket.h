@@ -8,16 +8,17 @@
 #include "platform/deadline.h"
 #include "platform/net.h"
 #include "platform/sync.h"
+#include "sdk/device/deferred_reap.h"
 #include "sdk/device/receiver_thread.h"
 
 namespace zu {
 
-class DevSocket final : private ReceiverThread::Body {
+class DevSocket final : private ReceiverThread::Body, public DeferredReap::Entry {
 public:
     static constexpr int kAddressSize = 24;
 
     DevSocket();
-    ~DevSocket();  // StopReceiving, then frees the receive buffer
+    ~DevSocket() override;  // StopReceiving, then frees the receive buffer
     DevSocket(const DevSocket&) = delete;
     DevSocket& operator=(const DevSocket&) = delete;
 
@@ -49,13 +50,6 @@ public:
     // number cannot be reused under that user.
     void Interrupt();
 
-    // Connects, asks for the live stream of a channel, reads the answer and
-    // starts the receive thread (sdk/media/live/live_request.cpp).  On success the
-    // two stream identifiers are kept as received.
-    std::int32_t StartStream(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
-                             const char* text1, const char* text2, std::uint32_t* streamId1,
-                             std::uint32_t* streamId2);
-
     // Starts the receive thread and waits until it runs.
     std::int32_t StartReceiving();
     bool HasReceiveThread() const { return receiver_.Held(); }
@@ -78,9 +72,6 @@ public:
     bool IsConnected() const { return socket_.load() != plat::kInvalidSocket; }
     plat::SocketHandle Socket() const { return socket_.load(); }
 
-    // The owning device's list of streams stopped from inside a callback.
-    DevSocket* nextRetired = nullptr;
-
 private:
     // The live stream's receive body: one read of up to RECV_BUFFER_SIZE with
     // a 5 s wait, delivered to the callback; the loss report once.
@@ -88,6 +79,7 @@ private:
     void ReportEnd() override;
     void Stopped() override { Close(); }
     void Wake() override;
+    bool ThreadEnded() const override { return receiver_.Ended(); }
 
     DeviceHandle owner_ = nullptr;
     std::int32_t channel_ = 0;

@@ -8,8 +8,6 @@ namespace zu {
 class ProbeDevice : public DeviceBase {
 public:
     void Slot2() override {}
-    // Identification exchange; on success *info holds the recorder's info word.
-    std::int32_t Identify(std::uint32_t* info);
 };
 
 }  // namespace zu

@@ -1,11 +1,14 @@
 #include "sdk/lan/diagnostics_log.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
 #include "platform/exe_path.h"
 #include "platform/sync.h"
+#include "sdk/common/library_settings.h"
+#include "sdk/device/scoped_lock.h"
 
 namespace zu {
 
@@ -22,18 +25,40 @@ FolderOverride& Override() {
     return o;
 }
 
-// The folder of the log, with its trailing separator.
-void LogFolder(char* out, std::size_t size) {
+// The folder of the log, with its trailing separator; empty for none.
+std::string LogFolder() {
     FolderOverride& o = Override();
-    o.lock.Enter();
-    std::snprintf(out, size, "%s", o.folder);
-    o.lock.Leave();
-    if (out[0]) return;
+    std::string folder;
+    {
+        ScopedLock hold(&o.lock);
+        folder = o.folder;
+    }
+    if (!folder.empty()) return folder;
     char exe[kExePathLimit] = {};
     if (!plat::ExecutablePath(exe, sizeof exe)) exe[0] = '\0';
-    FolderOf(exe, plat::kDirSeparator, out, size);
+    char beside[kFolderLimit];
+    FolderOf(exe, plat::kDirSeparator, beside, sizeof beside);
+    std::string setting;
+    const bool given = UserSetting(kLogVariable, "log", &setting);
+    return ChooseLogFolder(given ? setting.c_str() : nullptr, beside);
+}
+
+bool Named(const std::string& setting, const char* word) {
+    if (setting.size() != std::strlen(word)) return false;
+    for (std::size_t i = 0; i < setting.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(setting[i])) != word[i]) return false;
+    return true;
 }
 }  // namespace
+
+std::string ChooseLogFolder(const char* setting, const std::string& executableFolder) {
+    if (!setting || !*setting || Named(setting, "default")) return executableFolder;
+    if (Named(setting, "off")) return std::string();
+    std::string folder = setting;
+    // Either separator ends a folder on Windows.
+    if (folder.back() != plat::kDirSeparator && folder.back() != '/') folder += plat::kDirSeparator;
+    return folder;
+}
 
 void LogFileName(int year, int month, char* out, std::size_t size) {
     std::snprintf(out, size, "Dvrlog_%04d%02d.txt", year, month);
@@ -56,9 +81,10 @@ void FolderOf(const char* path, char separator, char* out, std::size_t size) {
 
 void SetLogFolderForTesting(const char* folder) {
     FolderOverride& o = Override();
-    o.lock.Enter();
-    std::snprintf(o.folder, sizeof o.folder, "%s", folder ? folder : "");
-    o.lock.Leave();
+    char copy[kFolderLimit];
+    std::snprintf(copy, sizeof copy, "%s", folder ? folder : "");
+    ScopedLock hold(&o.lock);
+    std::memcpy(o.folder, copy, sizeof copy);
 }
 
 std::int32_t WriteLog(const char* message) {
@@ -70,14 +96,11 @@ std::int32_t WriteLog(const char* message) {
 std::int32_t WriteLogAt(const ZuSystemTime& now, const char* message) {
     char name[32];
     LogFileName(now.wYear, now.wMonth, name, sizeof name);
-    char folder[kFolderLimit];
-    LogFolder(folder, sizeof folder);
-    if (!folder[0]) return 0;  // no folder known: never write into the working directory by accident
-    char path[kFolderLimit + sizeof name];
-    int n = std::snprintf(path, sizeof path, "%s%s", folder, name);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return 0;
-
-    std::FILE* file = std::fopen(path, "a");
+    // No folder: turned off, or none known (never the working directory by accident).
+    const std::string folder = LogFolder();
+    if (folder.empty()) return 0;
+    const std::string path = folder + name;
+    std::FILE* file = std::fopen(path.c_str(), "a");
     if (!file) return 0;
     char line[64];
     LogTimeLine(now, line, sizeof line);

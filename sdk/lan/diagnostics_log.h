@@ -1,8 +1,10 @@
-// The monthly diagnostics log beside the executable: one entry per live
-// stream start.
+// The monthly diagnostics log: one entry per live stream start, beside the
+// executable unless the user's setting (ZUDVRNET_LOG, or "log" in the
+// library's settings file) names another folder or "off".
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ZuDvrNet.h"
 
@@ -23,6 +25,14 @@ void LogTimeLine(const ZuSystemTime& t, char* out, std::size_t size);
 // The folder part of a path, kept up to and including its last separator
 // (empty when it has none).
 void FolderOf(const char* path, char separator, char* out, std::size_t size);
+
+constexpr const char kLogVariable[] = "ZUDVRNET_LOG";
+
+// The folder of the log, with its trailing separator, for the user's
+// setting (null: none given) and the executable's folder: the folder the
+// setting names, the executable's for "default" or none, and empty for
+// "off" (no log at all).
+std::string ChooseLogFolder(const char* setting, const std::string& executableFolder);
 
 // Where the log goes instead of the executable's folder (tests); a null or
 // empty folder restores the executable's folder.  The folder ends with a

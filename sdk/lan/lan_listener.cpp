@@ -4,6 +4,7 @@
 
 #include "platform/window.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/scoped_lock.h"
 #include "sdk/lan/lan_datagram.h"
 #include "sdk/lan/lan_wire.h"
 
@@ -39,11 +40,11 @@ LanListener::LanListener(const LanListenerConfig& config) : config_(config) {
 
 LanListener::~LanListener() { Stop(); }
 
-ZuResult LanListener::Start(ZuWindowHandle window, std::uint32_t message) {
-    std::lock_guard<std::mutex> start(startLock_);
+ZuResult LanListener::StartListening(ZuWindowHandle window, std::uint32_t message) {
+    ScopedLock start(&startLock_);
     {
         // First, so a running listener delivers to the new window at once.
-        std::lock_guard<std::mutex> g(targetLock_);
+        ScopedLock g(&targetLock_);
         window_ = window;
         message_ = message;
     }
@@ -94,13 +95,13 @@ ZuResult LanListener::OpenSocket() {
         plat::CloseSocket(s);
         return e != 0 ? e : ERR_NO_RESOURCES;
     }
-    std::lock_guard<std::mutex> g(socketLock_);
+    ScopedLock g(&socketLock_);
     socket_.store(s);
     return ZU_OK;
 }
 
 void LanListener::Stop() {
-    std::lock_guard<std::mutex> start(startLock_);
+    ScopedLock start(&startLock_);
     if (thread_.Held()) {
         stopRequested_.store(true);
         if (trigger_) trigger_->Trigger();
@@ -108,7 +109,7 @@ void LanListener::Stop() {
     }
     probesPending_.store(0);
     // A thread that could not be started left its socket behind.
-    std::lock_guard<std::mutex> g(socketLock_);
+    ScopedLock g(&socketLock_);
     plat::SocketHandle s = socket_.exchange(plat::kInvalidSocket);
     if (s != plat::kInvalidSocket) plat::CloseSocket(s);
 }
@@ -150,7 +151,7 @@ void LanListener::Loop() {
         ZuWindowHandle window;
         std::uint32_t message;
         {
-            std::lock_guard<std::mutex> g(targetLock_);
+            ScopedLock g(&targetLock_);
             window = window_;
             message = message_;
         }
@@ -163,7 +164,7 @@ void LanListener::Loop() {
 }
 
 void LanListener::Finish() {
-    std::lock_guard<std::mutex> g(socketLock_);
+    ScopedLock g(&socketLock_);
     plat::SocketHandle s = socket_.exchange(plat::kInvalidSocket);
     if (s != plat::kInvalidSocket) {
         if (config_.sendProbe) plat::LeaveGroup(s, GroupAddress());
@@ -196,11 +197,11 @@ LanListener& AlarmListener() {
 }  // namespace
 
 ZuResult StartSearchListener(ZuWindowHandle window, std::uint32_t message) {
-    return SearchListener().Start(window, message);
+    return SearchListener().StartListening(window, message);
 }
 
 ZuResult StartAlarmListener(ZuWindowHandle window, std::uint32_t message) {
-    return AlarmListener().Start(window, message);
+    return AlarmListener().StartListening(window, message);
 }
 
 }  // namespace zu

@@ -7,11 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "ZuDvrNet.h"
 #include "platform/net.h"
 #include "platform/socket_waiter.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 
 namespace zu {
@@ -35,7 +35,7 @@ public:
 
     // Takes window and message at once, makes the socket and the thread when
     // none runs, and asks for one probe.
-    ZuResult Start(ZuWindowHandle window, std::uint32_t message);
+    ZuResult StartListening(ZuWindowHandle window, std::uint32_t message);
     // Ends the thread (through the stop request and the trigger) and lets go
     // of the socket; safe from the library's unload.
     void Stop();
@@ -53,14 +53,14 @@ private:
     void Finish();
 
     const LanListenerConfig config_;
-    std::mutex startLock_;  // one start or stop at a time
-    std::mutex targetLock_;  // window and message change together
+    plat::CriticalSection startLock_;  // one start or stop at a time
+    plat::CriticalSection targetLock_;  // window and message change together
     ZuWindowHandle window_ = nullptr;
     std::uint32_t message_ = 0;
     std::unique_ptr<plat::SocketWaiter> trigger_;
     std::atomic<bool> stopRequested_{false};
     std::atomic<unsigned> probesPending_{0};
-    std::mutex socketLock_;  // the thread gives the socket up under it
+    plat::CriticalSection socketLock_;  // the thread gives the socket up under it
     std::atomic<plat::SocketHandle> socket_{plat::kInvalidSocket};
     std::atomic<bool> finished_{false};
     plat::Thread thread_;

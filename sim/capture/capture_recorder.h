@@ -4,7 +4,7 @@
 // data as segments of at most kCaptureSegment bytes, and the FIN of the side
 // that closed; servers report to it as a ConnectionTap.
 //
-// Passwords are masked as in the request log (sim/recorder/secrets.h) unless
+// Secrets are masked as in the request log (sim/recorder/secrets.h) unless
 // the recorder is told to keep them; a replay leaves a masked field out of
 // its comparison.  The file stops growing at its size limit: frames beyond
 // it are left out, and Full() says so.

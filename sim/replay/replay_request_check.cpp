@@ -246,6 +246,9 @@ MessageDifference CompareMctp(const std::vector<unsigned char>& captured, const 
         }
         const Token& x = a[i];
         const Token& y = b[i];
+        // A body the capture masked stands for any body of its length.
+        if (x.field == "body" && y.field == "body" && x.length == y.length && AllMasked(&captured[x.start], x.length))
+            continue;
         std::size_t nx = x.length, ny = y.length;
         if (x.ignorable && y.ignorable && x.field == y.field) nx = x.valueStart, ny = y.valueStart;
         const std::size_t n = std::min(nx, ny);

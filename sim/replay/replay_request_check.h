@@ -3,7 +3,8 @@
 // and MCTP requests line by line; fields whose value depends on the moment
 // rather than the session (the binary header's seq, the MCTP CSeq, the
 // current time a snapshot carries) can be left out of the comparison.  A
-// password the capture masked (sim/recorder/secrets.h) is always left out.
+// password or a remote call's body that the capture masked
+// (sim/recorder/secrets.h) is always left out.
 #pragma once
 #include <cstddef>
 #include <cstdint>

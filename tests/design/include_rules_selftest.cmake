@@ -25,7 +25,23 @@ set(cases
     "sdk/common/trace.h|#include \"sdk/device/device_base.h\"|yes"
     "sdk/lan/lan_listener.cpp|#include \"sdk/api/export_frame.h\"|yes"
     "sdk/srdk/catalogue.h|#include \"sdk/srdk/catalogue.def\"|no"
-    "sdk/api/exports.cpp|#include \"sim/recorder_sim.h\"|yes")
+    "sdk/api/exports.cpp|#include \"sim/recorder_sim.h\"|yes"
+    "sdk/media/wire/layouts.cpp|#include \"platform/net.h\"|yes"
+    "sdk/media/wire/reader.cpp|#include \"sdk/media/exchange/transact.h\"|yes"
+    "sdk/media/wire/search_layout.cpp|#include \"sdk/media/wire/wire.h\"|no"
+    "sdk/media/exchange/transact.cpp|#include \"sdk/media/device/cdevice26.h\"|yes"
+    "sdk/media/exchange/read.cpp|#include \"sdk/media/live/live_streams.h\"|yes"
+    "sdk/media/exchange/exact.cpp|#include \"platform/net.h\"|no"
+    "sdk/media/commands/upgrade.cpp|#include \"sdk/media/device/cdevice26.h\"|yes"
+    "sdk/media/live/sound.cpp|#include \"sdk/media/recordings/search.h\"|yes"
+    "sdk/media/recordings/search.cpp|#include \"sdk/media/exchange/transact.h\"|no"
+    "sdk/media/device/cdevice26.h|#include \"sdk/media/talk/voice_talk.h\"|no"
+    "sdk/srdk/remote.cpp|#include \"sdk/media/wire/wire.h\"|yes"
+    "sdk/lan/listener.cpp|#include \"sdk/media/exchange/tcp_io.h\"|yes"
+    "sdk/media/live/first.h|#include \"sdk/media/live/second.h\"|yes"
+    "sdk/media/live/second.h|#include \"sdk/media/live/third.h\"|yes"
+    "sdk/media/live/third.h|#include \"sdk/media/live/first.h\"|yes"
+    "sdk/media/live/user.cpp|#include \"sdk/media/live/first.h\"|no")
 
 foreach(c ${cases})
   string(REPLACE "|" ";" parts "${c}")

@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "ZuDvrNet.h"
+#include "sdk/device/dev_socket.h"
 #include "sdk/device/probe_device.h"
+#include "sdk/media/device/identify.h"
 #include "tests/fuzz/answer_peer.h"
 
 namespace {
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zu::ProbeDevice probe;
     if (probe.SetAddress(peer.Address(), peer.Port(), "admin", "") != 0) std::abort();
     std::uint32_t info = 0xDEADBEEFu;
-    const std::int32_t r = probe.Identify(&info);
+    const std::int32_t r = zu::IdentifyRecorder(*probe.ControlSocket(), &info);
     probe.setDisConnect();
 
     const bool confirmed = LE32(data + 20) == 1;

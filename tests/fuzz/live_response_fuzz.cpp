@@ -10,6 +10,7 @@
 #include "ZuDvrNet.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/lan/diagnostics_log.h"
+#include "sdk/media/live/live_request.h"
 #include "tests/fuzz/answer_peer.h"
 
 namespace {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream.SetAddress(peer.Address(), peer.Port());
     stream.SetType(DEVICE_TYPE_RECORDER, DEVICE_SUBTYPE_02);
     std::uint32_t id1 = 0xDEADBEEFu, id2 = 0xDEADBEEFu;
-    const std::int32_t r = stream.StartStream(3, 0, 0, "text1", "text2", &id1, &id2);
+    const std::int32_t r = zu::RequestLiveStream(stream, 3, 0, 0, "text1", "text2", &id1, &id2);
     const bool started = stream.HasReceiveThread();
     stream.StopReceiving();
     stream.Close();

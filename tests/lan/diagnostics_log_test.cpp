@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sdk/common/library_settings.h"
 #include "sdk/lan/diagnostics_log.h"
 #include "support/recorder_fixture.h"
 
@@ -64,6 +65,44 @@ TEST(DiagnosticsLog, AFolderThatCannotBeWrittenGivesZero) {
     SetLogFolderForTesting(missing.c_str());
     EXPECT_EQ(0, WriteLog(kStreamStartedMessage));
     SetLogFolderForTesting(nullptr);
+}
+
+TEST(DiagnosticsLog, TheUsersSettingMovesTheLogOrTurnsItOff) {
+    const std::string sep(1, plat::kDirSeparator);
+    const std::string beside = sep + "opt" + sep + "app" + sep;
+    struct Case {
+        const char* setting;
+        std::string folder;
+    } cases[] = {
+        {nullptr, beside},
+        {"", beside},
+        {"default", beside},
+        {"DEFAULT", beside},
+        {"off", ""},
+        {"Off", ""},
+        {"logs", "logs" + sep},
+        {"/var/log/viewer/", "/var/log/viewer/"},
+        {"offline", "offline" + sep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(none)");
+        EXPECT_EQ(c.folder, ChooseLogFolder(c.setting, beside));
+    }
+}
+
+TEST(DiagnosticsLog, TheSettingsFileGivesKeysByName) {
+    const std::string text =
+        "# the library's settings\n"
+        "logging = on\n"
+        "  log =  /var/log/viewer  # where the log goes\r\n"
+        "log =\n"
+        "other = 1\n";
+    std::string value;
+    ASSERT_TRUE(SettingInText(text, "log", &value));
+    EXPECT_EQ("/var/log/viewer", value);  // an empty line of the key does not count
+    EXPECT_TRUE(SettingInText("log=a\nlog=b", "log", &value));
+    EXPECT_EQ("b", value);
+    EXPECT_FALSE(SettingInText("# log = x\nlogs = y\n", "log", &value));
 }
 
 }  // namespace

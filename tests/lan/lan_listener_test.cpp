@@ -8,14 +8,14 @@ using namespace lantest;
 
 TEST_F(LanListenerTest, TwoCallsShareSocketAndThreadAndSendOneProbeEach) {
     zu::LanListener& l = Search();
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     ASSERT_TRUE(responder_.WaitForProbes(1, 10000));
     ASSERT_TRUE(window_.WaitFor(1));
     plat::SocketHandle socket = l.Socket();
     ASSERT_TRUE(test::WaitUntil([&] { return l.ThreadId() != 0; }));
     std::uint32_t thread = l.ThreadId();
 
-    ASSERT_EQ(ZU_OK, l.Start(other_.Handle(), kOtherMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(other_.Handle(), kOtherMessage));
     ASSERT_TRUE(responder_.WaitForProbes(2, 10000));
     ASSERT_TRUE(other_.WaitFor(1));
     EXPECT_EQ(socket, l.Socket());
@@ -39,7 +39,7 @@ TEST_F(LanListenerTest, TwoCallsShareSocketAndThreadAndSendOneProbeEach) {
 TEST_F(LanListenerTest, AnAnswerCarriesTheResponderAddressOverItsOwnText) {
     Datagram answer = sim::MarkedDatagram(200, 3);
     responder_.SetAnswer(answer);
-    ASSERT_EQ(ZU_OK, Search().Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, Search().StartListening(window_.Handle(), kMessage));
     ASSERT_TRUE(window_.WaitFor(1));
     LanMessage m = window_.Seen()[0];
     EXPECT_EQ(Expected(answer, answerFrom_), m.buffer);
@@ -59,7 +59,7 @@ class DatagramLength : public LanListenerTest, public ::testing::WithParamInterf
 // one socket, one thread, datagrams on loopback in order.
 TEST_P(DatagramLength, IsDeliveredFromEightyBytesAndCutToTheBuffer) {
     zu::LanListener& l = Search();
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     ASSERT_TRUE(window_.WaitFor(1));  // the responder's answer
     Datagram d = sim::MarkedDatagram(GetParam().sent, 5);
     Datagram after = sim::MarkedDatagram(90, 77);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, DatagramLength,
 
 TEST_F(LanListenerTest, DatagramsWithoutTheValueAtBytesFourToSevenAreDropped) {
     zu::LanListener& l = Alarm();
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     Datagram bigEndian = sim::MarkedDatagram(120);
     std::reverse(bigEndian.begin() + 4, bigEndian.begin() + 8);
     Datagram shifted = sim::MarkedDatagram(120);
@@ -106,17 +106,17 @@ TEST_F(LanListenerTest, DatagramsWithoutTheValueAtBytesFourToSevenAreDropped) {
 TEST_F(LanListenerTest, WithoutAWindowDatagramsAreReceivedAndDropped) {
     responder_.SetSilent(true);
     zu::LanListener& l = Search();
-    ASSERT_EQ(ZU_OK, l.Start(nullptr, kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(nullptr, kMessage));
     ASSERT_TRUE(responder_.WaitForProbes(1, 10000));
     ASSERT_TRUE(SendStraight(sim::MarkedDatagram(100, 1)));
     ASSERT_TRUE(SendStraight(sim::MarkedDatagram(100, 2)));
-    ASSERT_EQ(ZU_OK, l.Start(nullptr, kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(nullptr, kMessage));
     ASSERT_TRUE(responder_.WaitForProbes(2, 10000));
 
     Datagram answer = sim::MarkedDatagram(100, 3), later = sim::MarkedDatagram(100, 4);
     responder_.SetAnswer(answer);
     responder_.SetSilent(false);
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     ASSERT_TRUE(window_.WaitFor(1));
     ASSERT_TRUE(SendStraight(later));
     ASSERT_TRUE(window_.WaitFor(2));
@@ -128,7 +128,7 @@ TEST_F(LanListenerTest, WithoutAWindowDatagramsAreReceivedAndDropped) {
 
 TEST_F(LanListenerTest, AlarmsArriveStraightToTheHostAndThroughTheGroup) {
     zu::LanListener& l = Alarm();
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     Datagram straight = sim::MarkedDatagram(96, 11), grouped = sim::MarkedDatagram(96, 22);
     ASSERT_TRUE(SendStraight(straight));
     ASSERT_TRUE(window_.WaitFor(1));
@@ -144,11 +144,11 @@ TEST_F(LanListenerTest, AlarmsArriveStraightToTheHostAndThroughTheGroup) {
 
 TEST_F(LanListenerTest, AlarmCallsWithAnotherWindowKeepSocketAndThread) {
     zu::LanListener& l = Alarm();
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     ASSERT_TRUE(test::WaitUntil([&] { return l.ThreadId() != 0; }));
     plat::SocketHandle socket = l.Socket();
     std::uint32_t thread = l.ThreadId();
-    ASSERT_EQ(ZU_OK, l.Start(other_.Handle(), kOtherMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(other_.Handle(), kOtherMessage));
     EXPECT_EQ(socket, l.Socket());
     EXPECT_EQ(thread, l.ThreadId());
     ASSERT_TRUE(SendStraight(sim::MarkedDatagram(80)));
@@ -165,12 +165,12 @@ TEST_P(PortTaken, FailsWithTheBindCodeAndHoldsNoSocket) {
     plat::SockAddrV4 at{};
     ASSERT_TRUE(plat::LocalAddr(holder, &at));
     zu::LanListener& l = GetParam() ? Search(PortOf(at)) : Alarm(PortOf(at));
-    EXPECT_EQ(static_cast<ZuResult>(0x10000018), l.Start(window_.Handle(), kMessage));
+    EXPECT_EQ(static_cast<ZuResult>(0x10000018), l.StartListening(window_.Handle(), kMessage));
     EXPECT_EQ(plat::kInvalidSocket, l.Socket());
     EXPECT_EQ(0u, l.ThreadId());
     // Once the port is free, the next call starts the listener on it.
     plat::CloseSocket(holder);
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     EXPECT_EQ(PortOf(at), l.LocalPort());
 }
 
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Listeners, PortTaken, ::testing::Values(true, false),
 
 TEST_F(LanListenerTest, StopEndsTheThreadAndFreesThePort) {
     zu::LanListener& l = Search();
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     ASSERT_TRUE(window_.WaitFor(1));
     std::uint16_t port = l.LocalPort();
     l.Stop();
@@ -189,7 +189,7 @@ TEST_F(LanListenerTest, StopEndsTheThreadAndFreesThePort) {
     EXPECT_EQ(0, plat::BindAny(s, port)) << "the listener's socket is closed";
     plat::CloseSocket(s);
     // And it can be started again.
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     EXPECT_TRUE(window_.WaitFor(2));
 }
 

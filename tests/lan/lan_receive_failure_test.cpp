@@ -15,7 +15,7 @@ using namespace lantest;
 TEST_F(LanListenerTest, AfterAFailedReceiveTheNextCallStartsAgain) {
     std::uint16_t port = FreeUdpPort();
     zu::LanListener& l = Alarm(port);
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     plat::SocketHandle socket = l.Socket();
     std::uint16_t closed = FreeUdpPort();
     bool refused = false;
@@ -30,7 +30,7 @@ TEST_F(LanListenerTest, AfterAFailedReceiveTheNextCallStartsAgain) {
     ASSERT_TRUE(test::WaitUntil([&] { return l.ThreadEnded(); }));
     ASSERT_TRUE(refused);
 
-    ASSERT_EQ(ZU_OK, l.Start(window_.Handle(), kMessage));
+    ASSERT_EQ(ZU_OK, l.StartListening(window_.Handle(), kMessage));
     ASSERT_NE(plat::kInvalidSocket, l.Socket());
     EXPECT_EQ(port, l.LocalPort());
     ASSERT_TRUE(SendStraight(sim::MarkedDatagram(80)));

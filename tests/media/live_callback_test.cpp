@@ -1,10 +1,11 @@
 // What a live-stream callback may call on its own device: a stop of its own
 // or another channel (which does not wait for the caller), and a close (which
-// is refused and changes nothing).
+// is refused and changes nothing); and what a callback that throws leaves.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 
 #include "ZuDvrNet.h"
 #include "support/recorder_fixture.h"
@@ -115,6 +116,19 @@ TEST_F(LiveCallback, StopsOfEachOthersStreamsFromBothCallbacksDoNotWaitForEachOt
     EXPECT_TRUE(sim.WaitForActiveStreams(0, 5000));
     EXPECT_EQ(ERR_NOT_STARTED, ZU_DVR_NET_StopRealAV(device, 4));
     EXPECT_EQ(ERR_NOT_STARTED, ZU_DVR_NET_StopRealAV(device, 5));
+}
+
+TEST_F(LiveCallback, AThrowingCallbackIsCalledOnAndTheStreamIsNotLost) {
+    ActingSink sink;
+    sink.channel = 4;
+    sink.action = []() -> ZuResult { throw std::runtime_error("application error"); };
+    sink.Register(device);
+    ASSERT_EQ(0, Start(4));
+    // The first call throws; the stream goes on as if it had returned.
+    EXPECT_TRUE(WaitUntil([&] { return sink.blocks.load() > 3; }));
+    EXPECT_EQ(0, ZU_DVR_NET_StopRealAV(device, 4));
+    EXPECT_EQ(0, sink.lost.load());
+    EXPECT_FALSE(sink.acted.load());
 }
 
 TEST_F(LiveCallback, CloseOfItsDeviceIsRefusedAndChangesNothing) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "ZuDvrNet.h"
@@ -23,6 +24,7 @@ struct AudioSink {
     std::atomic<int> calls{0};
     std::atomic<int> faults{0};
     std::atomic<bool> closeFromCallback{false};
+    std::atomic<bool> throwAfterCounting{false};
     std::atomic<ZuResult> closeResult{1};
     DeviceHandle device = nullptr;
     TalkParam param{};
@@ -41,6 +43,7 @@ struct AudioSink {
             if (block->data[i] != sim::TalkSim::AudioByte(at + static_cast<std::uint64_t>(i))) ++self->faults;
         self->bytes += static_cast<std::uint64_t>(block->count);
         if (self->closeFromCallback.exchange(false)) self->closeResult = ZU_DVR_NET_CloseTalk(self->device, &self->param);
+        if (self->throwAfterCounting.load()) throw std::runtime_error("application error");
     }
     ZuUserWord User() { return reinterpret_cast<ZuUserWord>(this); }
 };
@@ -102,6 +105,14 @@ TEST_F(VoiceTalk, AudioFlowsBothWaysUntilTheClose) {
     EXPECT_TRUE(sim.WaitForConnectionsClosed(sim.Accepted(), 5000));
     EXPECT_EQ(calls, sink.calls.load());  // nothing after the close returned
     EXPECT_EQ(ERR_CONNECT, ZU_DVR_NET_SendAudioData(device, voice.data(), 10, 0, 0));
+}
+
+TEST_F(VoiceTalk, AThrowingCallbackIsCalledOnAndTheAudioKeepsItsOrder) {
+    sink.throwAfterCounting.store(true);
+    ASSERT_EQ(0, Open());
+    ASSERT_TRUE(WaitUntil([&] { return sink.bytes.load() >= 4 * sim::TalkSim::kAudioChunk; }));
+    EXPECT_EQ(0, sink.faults.load());
+    EXPECT_EQ(0, ZU_DVR_NET_CloseTalk(device, &param));
 }
 
 TEST_F(VoiceTalk, ASecondOpenWhileTalkingIsRefused) {

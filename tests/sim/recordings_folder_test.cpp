@@ -13,6 +13,7 @@
 #include "sim/recorder/secrets.h"
 #include "sim/recordings/record_span.h"
 #include "sim/recordings/recordings_folder.h"
+#include "sim/replay/replay_request_check.h"
 
 namespace {
 
@@ -210,6 +211,35 @@ TEST(SecretMasks, APasswordIsMaskedInPiecesOfAnySizeAndNothingElseChanges) {
     sim::RequestStreamMask mask;
     mask.FromClient(s.data(), s.size());
     EXPECT_EQ(raw, s);
+}
+
+std::vector<unsigned char> Call(const std::string& function, const std::string& body) {
+    const std::string text = "REMOTE " + function + " MCTP/1.0\r\nCSeq: 7\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body;
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+TEST(SecretMasks, AUserRecordsCallHasItsBodyMaskedAndStillReplays) {
+    const std::vector<unsigned char> secret = Call("ZU_SRDK_SYS_USERMNG_AddUser", "user:pw-in-the-record");
+    const std::vector<unsigned char> plain = Call("ZU_SRDK_MEDIA_GetAudioAttr", "four");
+    for (std::size_t piece : {std::size_t(1), std::size_t(5), std::size_t(1000)}) {
+        std::vector<unsigned char> a = secret, b = plain;
+        sim::RequestStreamMask mask;
+        for (std::size_t at = 0; at < a.size(); at += piece) mask.FromClient(a.data() + at, std::min(piece, a.size() - at));
+        mask.Answered();
+        for (std::size_t at = 0; at < b.size(); at += piece) mask.FromClient(b.data() + at, std::min(piece, b.size() - at));
+        const std::size_t body = secret.size() - std::string("user:pw-in-the-record").size();
+        EXPECT_EQ(std::vector<unsigned char>(secret.begin(), secret.begin() + body),
+                  std::vector<unsigned char>(a.begin(), a.begin() + body)) << piece;
+        EXPECT_TRUE(sim::AllMasked(a.data() + body, a.size() - body)) << piece;
+        EXPECT_EQ(plain, b) << piece;
+
+        // The masked body stands for any body of its length, and only that.
+        const sim::IgnoredFields none;
+        EXPECT_FALSE(sim::CompareMctp(a, secret, none).differs);
+        EXPECT_TRUE(sim::CompareMctp(a, Call("ZU_SRDK_SYS_USERMNG_AddUser", "user:pw-in-the-recorD!"), none).differs);
+        EXPECT_TRUE(sim::CompareMctp(a, Call("ZU_SRDK_SYS_USERMNG_DelUser", "user:pw-in-the-record"), none).differs);
+    }
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ n=$(frames -f h264 two.264)
 z replay --channel 3 --date 2026-12-24 --from 10:30:00 --to 11:00:00 --out none.264 2>/dev/null
 [ ! -s none.264 ] || fail "record data where no file was recorded"
 # Bit d - 1 for day d: the 1st and the 24th of December, nothing in November.
-z calendar --month 2026-12 2>/dev/null | grep -q '0x00800001' || fail "calendar: $(z calendar --month 2026-12)"
-z calendar --month 2026-11 2>/dev/null | grep -q '0x00000000' || fail "calendar: $(z calendar --month 2026-11)"
+z calendar --month 2026-12 --raw 2>/dev/null | grep -q '0x00800001' || fail "calendar: $(z calendar --month 2026-12)"
+z calendar --month 2026-11 --raw 2>/dev/null | grep -q '0x00000000' || fail "calendar: $(z calendar --month 2026-11)"
 z snapshot --channel 3 --out snap3.jpg 2>/dev/null
 cmp snap3.jpg rec/ch03.jpg || fail "the snapshot is not the folder's picture"
 z snapshot --channel 2 --out snap2.jpg 2>/dev/null

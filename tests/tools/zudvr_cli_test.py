@@ -9,6 +9,7 @@ round-trip.
 Under an emulator (Wine) the cases that need a terminal of this system are
 skipped; Wine turns the interrupt signal into the console's Ctrl-C."""
 import concurrent.futures
+import fcntl
 import json
 import os
 import pty
@@ -28,6 +29,7 @@ EMULATOR = sys.argv[4:]
 PASSWORD = "s3cret-pw"
 HOST = "localhost"
 TIMEOUT = 120
+F_SETPIPE_SZ = 1031  # fcntl's, Linux
 
 
 def free_port():
@@ -43,8 +45,9 @@ def run_all(calls):
         return list(pool.map(lambda call: run(call[0], **call[1]), calls))
 
 
-def run(args, password=None, stdin=None, env_extra=None, timeout=TIMEOUT):
-    """(exit code, stdout bytes, stderr text) of one zudvr run."""
+def run(args, password=None, stdin=None, env_extra=None, timeout=TIMEOUT, binary=False):
+    """(exit code, stdout bytes, stderr text) of one zudvr run; binary: stdout
+    as it came."""
     env = dict(os.environ)
     env.pop("ZUDVR_PASSWORD", None)
     if password is not None:
@@ -53,7 +56,20 @@ def run(args, password=None, stdin=None, env_extra=None, timeout=TIMEOUT):
     p = subprocess.run(EMULATOR + [ZUDVR] + args, input=stdin, stdin=None if stdin is not None else subprocess.DEVNULL,
                        capture_output=True, env=env, cwd=WORKDIR, timeout=timeout)
     # Text written on Windows ends its lines with CR LF.
-    return p.returncode, p.stdout.replace(b"\r\n", b"\n"), p.stderr.decode(errors="replace").replace("\r\n", "\n")
+    return p.returncode, p.stdout if binary else p.stdout.replace(b"\r\n", b"\n"), p.stderr.decode(errors="replace").replace("\r\n", "\n")
+
+
+def drain(leader):
+    """What a terminal's leader side still holds, once its process has ended;
+    closes it."""
+    seen = b""
+    try:
+        while select.select([leader], [], [], 0.2)[0]:
+            seen += os.read(leader, 4096)
+    except OSError:
+        pass
+    os.close(leader)
+    return seen
 
 
 class Sim:
@@ -97,14 +113,18 @@ class Sim:
 
 
 def setUpModule():
-    global sim, dropping, foreign
+    global sim, dropping, foreign, silent
     sim = Sim("--rate", "400000")
     dropping = Sim("--drop-after", "5000")
     foreign = Sim("--type", "151")
+    settings = os.path.join(WORKDIR, "zudvr_cli_silent.ini")
+    with open(settings, "w") as f:
+        f.write("[channel 3]\nsilent = on\n")
+    silent = Sim("--settings", settings)
 
 
 def tearDownModule():
-    for s in (sim, dropping, foreign):
+    for s in (sim, dropping, foreign, silent):
         s.stop()
 
 
@@ -225,12 +245,7 @@ class Passwords(unittest.TestCase):
         self.assertFalse(termios.tcgetattr(leader)[3] & termios.ECHO)
         os.write(leader, (PASSWORD + "\n").encode())
         out, _ = p.communicate(timeout=TIMEOUT)
-        try:
-            while select.select([leader], [], [], 0.2)[0]:
-                seen += os.read(leader, 1024)
-        except OSError:
-            pass
-        os.close(leader)
+        seen += drain(leader)
         self.assertEqual(p.returncode, 0)
         self.assertNotIn(PASSWORD.encode(), seen)
         self.assertIn(b"password answer 9", out)
@@ -246,6 +261,9 @@ class Json(unittest.TestCase):
         opened = self.parse(["open"] + sim.media())
         self.assertEqual(opened["passwordAnswer"], 9)
         self.assertIsInstance(opened["deviceType"], int)
+        self.assertRegex(self.parse(["version"])["library"], r"^\d+\.\d+\.\d+\.\d+$")
+        # Relative: on Windows a leading / reads as an option.
+        self.assertRegex(self.parse(["md5", os.path.relpath(ZUDVR, WORKDIR)])["md5"], r"^[0-9a-f]{32}$")
         functions = self.parse(["config", "list"])
         self.assertGreater(len(functions), 80)
         for f in functions:
@@ -353,17 +371,245 @@ class Live(unittest.TestCase):
                              stdout=subprocess.PIPE, stderr=follower, stdin=subprocess.DEVNULL, env=env, cwd=WORKDIR)
         os.close(follower)
         out, _ = p.communicate(timeout=TIMEOUT)
-        seen = b""
-        try:
-            while select.select([leader], [], [], 0.2)[0]:
-                seen += os.read(leader, 4096)
-        except OSError:
-            pass
-        os.close(leader)
+        seen = drain(leader)
         self.assertEqual(p.returncode, 0)
         self.assertRegex(seen.decode(), r"\rch1 [\d.]+ [KM]?i?B [\d.]+ [KM]?i?B/s  ch2 ")
         self.assertNotIn(b"\r", out)
 
+
+
+class OutputRules(unittest.TestCase):
+    """Results alone on standard output, one line (or one JSON document);
+    notes on standard error, gone with --quiet."""
+
+    def test_every_device_command_prints_its_result_alone(self):
+        with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
+            picture, block = os.path.join(d, "p.jpg"), os.path.join(d, "b.bin")
+            cases = [
+                ["time", "get"], ["time", "set", "--at", "2026-12-24 10:00:00"], ["colour", "get"],
+                ["calendar", "--month", "2026-11"], ["ptz", "--channel", "1", "--word1", "2"],
+                ["snapshot", "--channel", "1", "--out", picture], ["config-block", "get", "--out", block],
+                ["search", "--date", "2026-12-24", "--channel", "1", "--raw"], ["shutdown"],
+            ]
+            calls = []
+            for args in cases:
+                for extra in ([], ["--json"], ["--quiet"]):
+                    calls.append((args + sim.media() + extra, {"password": PASSWORD}))
+            outcomes = run_all(calls)
+        for (args, _), (rc, out, err) in zip(calls, outcomes):
+            with self.subTest(" ".join(args)):
+                self.assertEqual(rc, 0, err)
+                lines = out.decode().splitlines()
+                if "--json" in args:
+                    self.assertEqual(json.loads(out.decode())["result"], 0)
+                elif args[0] != "search":
+                    self.assertEqual(len(lines), 1, out)
+                self.assertNotIn("device type", out.decode())
+                if "--quiet" in args:
+                    self.assertEqual(err, "")
+
+    def test_out_dash_is_standard_output_for_every_command_that_writes_data(self):
+        with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
+            cases = [
+                ["download", "--sim", "ch02_20261224_020000.264"],
+                ["replay", "--sim", "--channel", "2", "--date", "2026-12-24", "--from", "02:00:00", "--to", "02:00:20"],
+                ["snapshot", "--sim", "--channel", "2"],
+                ["config", "get", "ZU_SRDK_NET_GetEmailAttr", "--sim"],
+            ]
+            for args in cases:
+                with self.subTest(args[0]):
+                    ref = os.path.join(d, args[0] + ".ref")
+                    rc, _, err = run(args + ["--out", ref])
+                    self.assertEqual(rc, 0, err)
+                    rc, out, err = run(args + ["--out", "-"], binary=True)
+                    self.assertEqual(rc, 0, err)
+                    with open(ref, "rb") as f:
+                        self.assertEqual(out, f.read())
+                    self.assertFalse(os.path.exists(os.path.join(WORKDIR, "-")))
+                    rc, out, err = run(args + ["--out", "-", "--json"])
+                    self.assertEqual((rc, out), (2, b""))
+                    self.assertIn("--json cannot share it", err)
+
+    @unittest.skipIf(EMULATOR, "a pipe closed under the reader is this system's")
+    def test_a_reader_that_closes_the_pipe_ends_the_command_quietly(self):
+        for args in (["live", "--sim", "--channel", "0"],
+                     ["replay", "--sim", "--channel", "0", "--date", "2026-12-24", "--from", "00:00:00",
+                      "--to", "00:30:00"]):
+            with self.subTest(args[0]):
+                # A pipe of one page, so the writer meets the closed end
+                # while it still has bytes to write.
+                reader, writer = os.pipe()
+                fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
+                p = subprocess.Popen([ZUDVR] + args + ["--out", "-"], stdout=writer, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, cwd=WORKDIR)
+                os.close(writer)
+                with os.fdopen(reader, "rb") as f:
+                    self.assertEqual(len(f.read(1000)), 1000)
+                err = p.stderr.read().decode()
+                p.stderr.close()
+                self.assertEqual(p.wait(timeout=TIMEOUT), 0, err)
+                self.assertEqual(err, "")
+
+    def test_a_silent_channel_is_lost_in_code_json_and_message(self):
+        rc, out, err = run(["live", "--channel", "3", "--seconds", "1", "--json"] + silent.media(), password=PASSWORD)
+        self.assertEqual(rc, 6, err)
+        channel = json.loads(out.decode())["channels"][0]
+        self.assertEqual((channel["bytes"], channel["lost"], channel["reason"]), (0, True, "no data"))
+        self.assertIn("channel 3: no data arrived", err)
+
+
+class CommandLineErrors(unittest.TestCase):
+    def test_misspellings_get_a_suggestion_and_every_message_its_prefix(self):
+        cases = [  # arguments, what standard error says
+            (["bogus"], "'bogus' is not a command of zudvr"),
+            (["donwload"], "did you mean 'download'?"),
+            (["config", "gte"], "did you mean 'get'?"),
+            (["open", "--hots", "h"], "unknown option --hots; did you mean --host?"),
+            (["search", "--sim", "--date", "2026-12-24", "--chanel", "1"], "did you mean --channel?"),
+            (["open"], "--host and --user are needed (or --sim"),
+            (["open", "--host", HOST, "--port", "70000", "--user", "a"], "--port"),
+        ]
+        outcomes = run_all([(args, {"password": PASSWORD}) for args, _ in cases])
+        for (args, said), (rc, out, err) in zip(cases, outcomes):
+            with self.subTest(" ".join(args)):
+                self.assertEqual((rc, out), (2, b""))
+                self.assertTrue(err.startswith("zudvr: "), err)
+                self.assertIn(said, err)
+                if args != ["open"]:
+                    self.assertIn("--help'.", err)
+
+    def test_the_media_port_defaults_to_5000(self):
+        rc, out, _ = run(["open", "--help"])
+        self.assertRegex(out.decode(), r"--port INT:INT in \[1 - 65535\]=5000\s")
+
+    def test_a_closed_configuration_port_is_named_a_connection_failure(self):
+        port = free_port()
+        rc, out, err = run(["config", "get", "ZU_SRDK_NET_GetEmailAttr", "--host", HOST, "--port", str(port),
+                            "--user", "admin"], password=PASSWORD)
+        self.assertEqual(rc, 3, err)
+        self.assertIn("no connection to 127.0.0.1:%d" % port, err)
+        self.assertNotIn("recorder's own answer", err)
+
+
+class Downloads(unittest.TestCase):
+    def test_a_failed_download_leaves_no_file(self):
+        with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
+            target = os.path.join(d, "clip.264")
+            rc, out, err = run(["download", "--sim", "nosuch.264", "--out", target])
+            self.assertEqual(rc, 5, err)
+            self.assertEqual(os.listdir(d), [])
+
+    def test_create_dirs_and_continue(self):
+        name = "ch01_20261224_010000.264"
+        with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
+            nested = os.path.join(d, "a", "b", "clip.264")
+            rc, _, err = run(["download", "--sim", name, "--out", nested])
+            self.assertEqual(rc, 1)
+            self.assertIn("--create-dirs", err)
+            rc, out, err = run(["download", "--sim", name, "--out", nested, "--create-dirs"])
+            self.assertEqual(rc, 0, err)
+            with open(nested, "rb") as f:
+                whole = f.read()
+            resumed = os.path.join(d, "resumed.264")
+            with open(resumed + ".part", "wb") as f:
+                f.write(whole[:1000])
+            rc, out, err = run(["download", "--sim", name, "--out", resumed, "--continue"])
+            self.assertEqual(rc, 0, err)
+            self.assertIn("going on from the 1000 bytes", err)
+            self.assertIn("every byte as the recorder sent it", out.decode())
+            with open(resumed, "rb") as f:
+                self.assertEqual(f.read(), whole)
+            self.assertFalse(os.path.exists(resumed + ".part"))
+
+    def test_a_whole_day_of_a_channel_with_one_progress_line(self):
+        with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
+            day = os.path.join(d, "day")
+            rc, out, err = run(["download", "--sim", "--date", "2026-12-24", "--channel", "3", "--out", day, "--json"])
+            self.assertEqual(rc, 0, err)
+            got = json.loads(out.decode())
+            self.assertEqual(len(got["files"]), 6)
+            for f in got["files"]:
+                self.assertTrue(f["complete"], f)
+                self.assertEqual(os.path.getsize(f["file"]), f["bytes"])
+            self.assertEqual(sorted(os.listdir(day)), sorted(f["name"] for f in got["files"]))
+            # Standard error is no terminal: plain lines, all of one progress.
+            progress = [line for line in err.splitlines() if not line.startswith("zudvr:")]
+            self.assertTrue(progress)
+            self.assertNotIn("\r", err)
+            for line in progress:
+                self.assertRegex(line, r"^channel 3 2026-12-24 \(file \d of 6\): \d+ of \d+ bytes")
+
+    @unittest.skipIf(EMULATOR, "needs a terminal of this system")
+    def test_progress_is_a_bar_on_a_terminal(self):
+        leader, follower = pty.openpty()
+        with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
+            p = subprocess.Popen([ZUDVR, "download", "--sim", "ch00_20261224_000000.264", "--out",
+                                  os.path.join(d, "x")], stdout=subprocess.PIPE, stderr=follower,
+                                 stdin=subprocess.DEVNULL, cwd=WORKDIR)
+            os.close(follower)
+            out, _ = p.communicate(timeout=TIMEOUT)
+        seen = drain(leader)
+        self.assertEqual(p.returncode, 0)
+        self.assertRegex(seen.decode(), r"\r\S+ \[#+\.*\] \d+ of \d+ bytes")
+
+
+class Lan(unittest.TestCase):
+    def test_an_alarm_watch_prints_one_json_line_per_alarm_until_interrupted(self):
+        p = subprocess.Popen(EMULATOR + [ZUDVR, "alarms", "--sim", "--json"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, cwd=WORKDIR)
+        lines = [json.loads(p.stdout.readline()) for _ in range(3)]
+        p.send_signal(signal.SIGINT)
+        rest, err = p.communicate(timeout=TIMEOUT)
+        self.assertEqual(p.returncode, 0, err)
+        for alarm in lines + [json.loads(line) for line in rest.decode().splitlines()]:
+            self.assertEqual(alarm["mark"], "0x03404324")
+            self.assertRegex(alarm["address"], r"^\d+\.\d+\.\d+\.\d+$")
+            self.assertEqual(alarm["length"] * 2, len(alarm["data"]))
+
+    def test_discover_without_an_answer_says_so(self):
+        rc, out, err = run(["discover", "--seconds", "0.5"])
+        self.assertEqual((rc, out), (0, b""), err)
+        self.assertIn("no recorder answered", err)
+
+
+class DiagnosticsLog(unittest.TestCase):
+    """The library's monthly log of stream starts: beside the executable
+    unless ZUDVRNET_LOG or the settings file names a folder or "off"."""
+
+    def test_the_environment_and_the_settings_file_move_it_or_turn_it_off(self):
+        with tempfile.TemporaryDirectory(dir=WORKDIR) as d:
+            by_env, by_file, by_home = (os.path.join(d, n) for n in ("env", "file", "home"))
+            for folder in (by_env, by_file, by_home):
+                os.mkdir(folder)
+            settings = os.path.join(d, "named.conf")
+            with open(settings, "w") as f:
+                f.write("# zudvrnet\nlog = %s\n" % by_file)
+            home_settings = os.path.join(d, "xdg", "zudvrnet", "zudvrnet.conf")
+            os.makedirs(os.path.dirname(home_settings))
+            with open(home_settings, "w") as f:
+                f.write("log = %s\n" % by_home)
+            cases = [  # environment, the folder that gets the entry
+                ({"ZUDVRNET_LOG": by_env, "ZUDVRNET_SETTINGS": settings}, by_env),
+                ({"ZUDVRNET_SETTINGS": settings}, by_file),
+                ({"ZUDVRNET_LOG": "off", "ZUDVRNET_SETTINGS": settings}, None),
+            ]
+            if not EMULATOR:
+                cases.append(({"XDG_CONFIG_HOME": os.path.join(d, "xdg")}, by_home))
+            for env, folder in cases:
+                with self.subTest(env=env):
+                    rc, _, err = run(["live", "--sim", "--channel", "0", "--seconds", "0.2"],
+                                     env_extra=dict({"ZUDVRNET_LOG": "", "ZUDVRNET_SETTINGS": ""}, **env))
+                    self.assertEqual(rc, 0, err)
+                    for place in (by_env, by_file, by_home):
+                        logs = os.listdir(place)
+                        if place != folder:
+                            self.assertEqual(logs, [])
+                            continue
+                        self.assertEqual(len(logs), 1)
+                        self.assertRegex(logs[0], r"^Dvrlog_\d{6}\.txt$")
+                        with open(os.path.join(place, logs[0])) as f:
+                            self.assertIn("Start a av realtime successed", f.read())
+                        os.remove(os.path.join(place, logs[0]))
 
 
 COMPLETION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zudvr", "zudvr.bash")
@@ -385,7 +631,7 @@ class Completion(unittest.TestCase):
             (("config", ""), {"list", "get", "set"}, {"open"}),
             (("open", "--h"), {"--host", "--help"}, {"--port"}),
             (("live", "--channel", ""), {str(n) for n in range(17)}, set()),
-            (("live", "--channel", "1", "--s"), {"--seconds"}, {"--sim"}),
+            (("live", "--channel", "1", "--s"), {"--seconds", "--sim"}, {"--host"}),
             (("config", "get", "ZU_SRDK_NET_GetE"), {"ZU_SRDK_NET_GetEmailAttr"}, set()),
             (("config", "set", "--host", "h", "ZU_SRDK_NET_"), {"ZU_SRDK_NET_SetEmailAttr"},
              {"ZU_SRDK_NET_GetEmailAttr"}),

@@ -3,6 +3,7 @@
 // size so that any read beyond them shows under AddressSanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -171,24 +172,52 @@ TEST(Hdp, BodiesThatLieAreRefused) {
     }
 }
 
+// What a parse of body gave: refused with no list, or a list whose every
+// segment is bytes of the body (in place, or a copy of bytes found there).
+void ExpectParsedInside(const Bytes& body, const char* what, std::size_t at) {
+    unsigned char* exact = static_cast<unsigned char*>(std::malloc(body.empty() ? 1 : body.size()));
+    if (!body.empty()) std::memcpy(exact, body.data(), body.size());
+    HdpList* list = nullptr;
+    const std::int32_t r = ZU_VSCP_Hdp_ParserPacket(exact, static_cast<std::uint32_t>(body.size()), &list);
+    if (r != 0) {
+        EXPECT_EQ(nullptr, list) << what << " " << at;
+    } else if (!list) {
+        ADD_FAILURE() << what << " " << at << ": parsed, but no list";
+    } else {
+        std::uint32_t total = 0;
+        for (const HdpSegment* seg = list->first; seg; seg = seg->next) {
+            total += seg->length;
+            if (seg->length == 0) continue;
+            ASSERT_NE(nullptr, seg->data) << what << " " << at;
+            const bool inPlace = seg->data >= exact && seg->data + seg->length <= exact + body.size();
+            const bool copyOfBody =
+                std::search(body.begin(), body.end(), seg->data, seg->data + seg->length) != body.end();
+            EXPECT_TRUE(inPlace || copyOfBody) << what << " " << at;
+        }
+        EXPECT_LE(total, body.size()) << what << " " << at;
+        ZU_VSCP_Hdp_Destroy(list);
+    }
+    std::free(exact);
+}
+
 TEST(Hdp, EveryCutOfABodyStaysInside) {
     // Every prefix and every single-byte change of a real body parses or is
-    // refused, never reading outside it.
-    Bytes body = Make({test::Pattern(56), B("\r\n\r\n"), Bytes(3, 0)});
-    for (std::size_t n = 0; n <= body.size(); ++n) {
-        HdpList* list = nullptr;
-        Parse(Bytes(body.begin(), body.begin() + static_cast<long>(n)), &list);
-        if (list) ZU_VSCP_Hdp_Destroy(list);
-    }
-    for (std::size_t i = 0; i < 120 && i < body.size(); ++i) {
+    // refused, and what it parses into lies inside it (a read beyond it also
+    // shows under AddressSanitizer).  The whole body gives its segments back.
+    const std::vector<Bytes> segments = {test::Pattern(56), B("\r\n\r\n"), Bytes(3, 0)};
+    Bytes body = Make(segments);
+    HdpList* whole = nullptr;
+    ASSERT_EQ(0, Parse(body, &whole));
+    EXPECT_EQ(segments, Segments(whole));
+    ZU_VSCP_Hdp_Destroy(whole);
+    for (std::size_t n = 0; n < body.size(); ++n)
+        ExpectParsedInside(Bytes(body.begin(), body.begin() + static_cast<long>(n)), "cut at", n);
+    for (std::size_t i = 0; i < 120 && i < body.size(); ++i)
         for (unsigned char v : {'\0', '\r', '\n', ':', '-', '9', ' '}) {
             Bytes b = body;
             b[i] = v;
-            HdpList* list = nullptr;
-            Parse(b, &list);
-            if (list) ZU_VSCP_Hdp_Destroy(list);
+            ExpectParsedInside(b, "change at", i);
         }
-    }
 }
 
 // The check that runs before any segment is copied gives the parser's own

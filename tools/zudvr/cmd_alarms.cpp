@@ -12,14 +12,15 @@
 #include "lan_messages.h"
 #include "output.h"
 #include "results.h"
+#include "platform/interrupt.h"
 #include "sim/lan/alarm_sender.h"
 
 namespace zudvr {
 
 namespace {
 struct AlarmsOptions {
-    double seconds = 60.0;
-    bool json = false;
+    double seconds = 0;  // 0: until Ctrl-C
+    bool raw = false;
     bool sim = false;
 };
 
@@ -62,24 +63,37 @@ private:
 }  // namespace
 
 Runner SetupAlarms(CLI::App& command) {
-    command.description("listens for the recorders' alarms on the local network and prints each with its sender");
+    command.description(
+        "listens for the recorders' alarms on the local network and prints each with its sender as it arrives, "
+        "until Ctrl-C or --seconds");
     auto o = std::make_shared<AlarmsOptions>();
-    command.add_option("--seconds", o->seconds, "how long to listen")
-        ->capture_default_str()
+    command.add_option("--seconds", o->seconds, "how long to listen; with --json the alarms then come as one document")
         ->check(CLI::Range(0.001, 86400.0));
-    command.add_flag("--json", o->json, "prints the alarms at the end as one JSON object instead");
+    command.add_flag("--raw", o->raw, "also prints each alarm's bytes as hex (trailing zeros left off)");
     command.add_flag("--sim", o->sim, "an embedded recorder on a loopback address announces alarms too");
+    command.footer(
+        "With --json and --seconds the alarms come as one JSON document at the end; without --seconds (a watch) "
+        "as one JSON object per line as each arrives.");
     return [o] {
-        const bool json = o->json;
+        // A watch (no end given) prints each alarm at once, in JSON as one line.
+        const bool document = Mode().json && o->seconds > 0;
+        const bool raw = o->raw;
         std::unique_ptr<SimulatedAlarms> simulated;
-        LanInbox inbox([json](const LanDatagram& a) {
-            if (json) return;
-            std::fprintf(Results(), "%s:%d %s\n", a.address.c_str(), a.port, Hex(a.bytes).c_str());
+        LanInbox inbox([document, raw](const LanDatagram& a) {
+            if (document) return;
+            if (Mode().json) {
+                JsonWriter w(Results());
+                w.BeginObject();
+                WriteDatagramFields(w, a);
+                w.EndObject().Finish();
+            } else {
+                std::fprintf(Results(), "%s\n", DatagramText(a, raw).c_str());
+            }
             std::fflush(Results());
         });
         ZuResult r = ZU_DVR_NET_SetAlarmMsg(inbox.Window(), inbox.Message());
         if (r != ZU_OK) {
-            Complain("cannot listen for alarms: %s", DescribeResult(r).c_str());
+            EmitFailure(r, "cannot listen for alarms: " + DescribeResult(r));
             return static_cast<int>(ExitForResult(r));
         }
         if (o->sim) {
@@ -89,19 +103,22 @@ Runner SetupAlarms(CLI::App& command) {
                 return static_cast<int>(kExitFailure);
             }
         }
-        inbox.RunFor(o->seconds);
+        plat::CatchInterrupts();
+        ListenFor(inbox, o->seconds);
         simulated.reset();
         std::vector<LanDatagram> alarms = inbox.Close();
         ZU_DVR_NET_SetAlarmMsg(nullptr, 0);
-        if (json) {
+        if (document) {
             JsonWriter w(Results());
             w.BeginObject().Field("result", 0).Key("alarms").BeginArray();
             for (const LanDatagram& a : alarms) {
-                w.BeginObject().Field("address", a.address).Field("port", a.port).Field("data", Hex(a.bytes));
+                w.BeginObject();
+                WriteDatagramFields(w, a);
                 w.EndObject();
             }
             w.EndArray().EndObject().Finish();
         }
+        Note("%lu alarm%s", static_cast<unsigned long>(alarms.size()), alarms.size() == 1 ? "" : "s");
         return static_cast<int>(kExitOk);
     };
 }

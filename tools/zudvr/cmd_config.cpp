@@ -39,6 +39,11 @@ int RunCall(ConfigOptions& o, bool get) {
         return kExitUsage;
     }
 
+    if (Mode().json && o.request.out == "-") {
+        Complain("--out - carries the blocks on standard output; --json cannot share it");
+        return kExitUsage;
+    }
+
     // An embedded recorder for trying the commands out, on loopback only; it
     // checks no password, so none is asked for.
     std::unique_ptr<sim::ConfigStore> store;
@@ -65,6 +70,8 @@ int RunCall(ConfigOptions& o, bool get) {
         Complain("cannot prepare remote configuration of %s:%d", e.address.c_str(), o.connection.port);
         return kExitFailure;
     }
+    o.request.address = e.address;
+    o.request.port = o.connection.port;
     const int code = get ? ConfigGet(h, *f, o.request) : ConfigSet(h, *f, o.request);
     ZU_SRDK_Close_Device(h);
     if (server) server->Stop();
@@ -80,7 +87,6 @@ void AddCallOptions(CLI::App& call, ConfigOptions* o) {
     call.add_option("--index", o->request.index, "the channel, disk or entry an indexed function is about")
         ->capture_default_str();
     call.add_option("--netdev", o->request.netdev, "the network device of the functions that take one (eth0)");
-    call.add_flag("--json", o->request.json, "prints the outcome as one JSON object");
 }
 
 }  // namespace
@@ -92,13 +98,13 @@ Runner SetupConfig(CLI::App& command) {
     auto o = std::make_shared<ConfigOptions>();
 
     CLI::App* list = command.add_subcommand("list", "lists every function with its shape and block size");
-    list->add_flag("--json", o->request.json, "prints the list as a JSON array");
 
     CLI::App* get = command.add_subcommand("get", "calls a get function and prints (or writes) what it returns");
     AddCallOptions(*get, o.get());
     get->add_option("--count", o->request.count, "how many entries an array function may return")
         ->capture_default_str();
-    get->add_option("--out", o->request.out, "writes the returned blocks to this file, as config set --file takes them");
+    get->add_option("--out", o->request.out,
+                    "writes the returned blocks to this file (- for standard output), as config set --file takes them");
 
     CLI::App* set = command.add_subcommand("set", "calls a set function with blocks from a file or a value");
     AddCallOptions(*set, o.get());
@@ -113,7 +119,7 @@ Runner SetupConfig(CLI::App& command) {
         "the number of the functions that take one (a port, an entry to delete)");
 
     return [o, list, get] {
-        if (list->parsed()) return ConfigList(o->request.json);
+        if (list->parsed()) return ConfigList();
         return RunCall(*o, get->parsed());
     };
 }

@@ -1,30 +1,36 @@
 // zudvr config-block get --out FILE | set --in FILE: the recorder's whole
-// configuration block as a file.
+// configuration block as a file (- for standard output or input).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "command.h"
+#include "data_sink.h"
 #include "device_session.h"
 #include "exit_codes.h"
+#include "json_writer.h"
 #include "output.h"
+#include "platform/console.h"
 
 namespace zudvr {
 
 namespace {
 struct BlockFileOptions {
-    Connection connection;
+    TargetOptions target;
     std::string file;
+    SinkOptions sink;
 };
 
 bool ReadWhole(const std::string& path, std::vector<unsigned char>* bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    const bool input = path == "-";
+    std::FILE* f = input ? stdin : std::fopen(path.c_str(), "rb");
     if (!f) return false;
+    if (input) plat::SetBinaryMode(f);
     unsigned char chunk[65536];
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes->insert(bytes->end(), chunk, chunk + n);
     const bool ok = !std::ferror(f);
-    std::fclose(f);
+    if (!input) std::fclose(f);
     return ok;
 }
 }  // namespace
@@ -34,39 +40,46 @@ Runner SetupConfigBlock(CLI::App& command) {
     command.require_subcommand(1);
     auto get = std::make_shared<BlockFileOptions>();
     CLI::App* g = command.add_subcommand("get", "reads the block into --out");
-    AddConnectionOptions(*g, &get->connection, 0);
-    g->add_option("--out", get->file, "the file to write")->required();
+    AddTargetOptions(*g, &get->target);
+    g->add_option("--out", get->file, "the file to write; - for standard output")->required();
+    g->add_flag("--create-dirs", get->sink.createDirs, "makes the folders of --out that are missing");
     auto set = std::make_shared<BlockFileOptions>();
     CLI::App* s = command.add_subcommand("set", "writes the block from --in");
-    AddConnectionOptions(*s, &set->connection, 0);
-    s->add_option("--in", set->file, "the file to send, as it is")->required()->check(CLI::ExistingFile);
+    AddTargetOptions(*s, &set->target);
+    s->add_option("--in", set->file, "the file to send, as it is; - for standard input")->required();
     return [get, set, g]() -> int {
         if (g->parsed()) {
-            return RunOnDevice(get->connection, [&](DeviceHandle d) {
+            if (DataSink::IsStandardOutput(get->file) && Mode().json) {
+                Complain("--out - carries the block on standard output; --json cannot share it");
+                return kExitUsage;
+            }
+            return RunOnDevice(get->target, [&](DeviceHandle d) {
                 ConfigBlock block{};
                 if (int code = Outcome("config-block get", ZU_DVR_NET_GetAllConfigParaEx(d, &block))) return code;
-                std::FILE* f = std::fopen(get->file.c_str(), "wb");
-                const std::size_t n = static_cast<std::size_t>(block.size);
-                if (!f || (n && std::fwrite(block.data, 1, n, f) != n)) {
-                    if (f) std::fclose(f);
-                    Complain("cannot write %s", get->file.c_str());
-                    return static_cast<int>(kExitFailure);
-                }
-                std::fclose(f);
-                std::fprintf(Results(), "config-block %d bytes (number %d) in %s\n", static_cast<int>(block.size),
-                             static_cast<int>(block.textNumber), get->file.c_str());
+                DataSink sink;
+                if (!sink.Open(get->file, get->sink)) return static_cast<int>(kExitFailure);
+                sink.Write(block.data, static_cast<std::size_t>(block.size));
+                if (!sink.Commit()) return static_cast<int>(kExitFailure);
+                EmitResult("config-block " + std::to_string(block.size) + " bytes (number " +
+                               std::to_string(block.textNumber) + ") in " + sink.Name(),
+                           [&](JsonWriter& j) {
+                               j.Field("bytes", block.size).Field("number", block.textNumber).Field("file", get->file);
+                           },
+                           sink.ToStandardOutput());
                 return 0;
             });
         }
+        set->target.connection.stdinIsData = set->file == "-";
         std::vector<unsigned char> bytes;
         if (!ReadWhole(set->file, &bytes) || bytes.size() > 0x7FFFFFFF) {
-            Complain("cannot read %s", set->file.c_str());
+            Complain("cannot read %s", set->file == "-" ? "standard input" : set->file.c_str());
             return static_cast<int>(kExitFailure);
         }
-        return RunOnDevice(set->connection, [&](DeviceHandle d) {
+        return RunOnDevice(set->target, [&](DeviceHandle d) {
             ConfigBlock block{0, static_cast<std::int32_t>(bytes.size()), 0, bytes.data()};
             if (int code = Outcome("config-block set", ZU_DVR_NET_SetAllConfigParaEx(d, &block))) return code;
-            std::fprintf(Results(), "config-block %d bytes written\n", static_cast<int>(block.size));
+            EmitResult("config-block " + std::to_string(block.size) + " bytes written",
+                       [&](JsonWriter& j) { j.Field("bytes", block.size); });
             return 0;
         });
     };

@@ -16,8 +16,7 @@ namespace zudvr {
 namespace {
 struct DiscoverOptions {
     double seconds = 3.0;
-    bool verbose = false;
-    bool json = false;
+    bool raw = false;
     bool sim = false;
 };
 }  // namespace
@@ -28,8 +27,7 @@ Runner SetupDiscover(CLI::App& command) {
     command.add_option("--seconds", o->seconds, "how long to wait for answers")
         ->capture_default_str()
         ->check(CLI::Range(0.001, 86400.0));
-    command.add_flag("--verbose", o->verbose, "also prints each answer's bytes as hex (trailing zeros left off)");
-    command.add_flag("--json", o->json, "prints the recorders and their answers as one JSON object");
+    command.add_flag("--raw", o->raw, "also prints each answer's bytes as hex (trailing zeros left off)");
     command.add_flag("--sim", o->sim, "an embedded recorder on a loopback address answers too");
     return [o] {
         std::unique_ptr<sim::LanResponder> responder;
@@ -43,7 +41,7 @@ Runner SetupDiscover(CLI::App& command) {
         LanInbox inbox;
         ZuResult r = ZU_DVR_NET_SearchServer(inbox.Window(), inbox.Message());
         if (r != ZU_OK) {
-            Complain("search failed: %s", DescribeResult(r).c_str());
+            EmitFailure(r, "search failed: " + DescribeResult(r));
             return static_cast<int>(ExitForResult(r));
         }
         inbox.RunFor(o->seconds);
@@ -54,23 +52,21 @@ Runner SetupDiscover(CLI::App& command) {
         for (const LanDatagram& a : answers) {
             if (seen.insert(a.address).second) recorders.push_back(a);
         }
-        if (o->json) {
+        if (Mode().json) {
             JsonWriter w(Results());
             w.BeginObject().Field("result", 0).Key("recorders").BeginArray();
             for (const LanDatagram& a : recorders) {
-                w.BeginObject().Field("address", a.address).Field("port", a.port).Field("answer", Hex(a.bytes));
+                w.BeginObject();
+                WriteDatagramFields(w, a);
                 w.EndObject();
             }
             w.EndArray().EndObject().Finish();
         } else {
-            for (const LanDatagram& a : recorders) {
-                if (o->verbose) {
-                    std::fprintf(Results(), "%s %s\n", a.address.c_str(), Hex(a.bytes).c_str());
-                } else {
-                    std::fprintf(Results(), "%s\n", a.address.c_str());
-                }
-            }
+            for (const LanDatagram& a : recorders)
+                std::fprintf(Results(), "%s\n", o->raw ? DatagramText(a, true).c_str() : a.address.c_str());
         }
+        std::fflush(Results());
+        if (recorders.empty()) Note("no recorder answered in %g s", o->seconds);
         return static_cast<int>(kExitOk);
     };
 }

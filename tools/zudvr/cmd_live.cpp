@@ -3,26 +3,25 @@
 #include <memory>
 
 #include "command.h"
-#include "connection.h"
 #include "exit_codes.h"
 #include "live_session.h"
-#include "open_device.h"
 #include "output.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
+#include "recorder_target.h"
+#include "sim/recorder/recorder_sim.h"
 
 namespace zudvr {
 
 namespace {
 struct LiveOptions {
-    Connection connection;
+    TargetOptions target;
     std::vector<int> channels;
     double seconds = 0;
     std::string out;
-    bool json = false;
 };
 
-int RunLive(const LiveOptions& o) {
+int RunLive(LiveOptions& o) {
     std::vector<int> sorted = o.channels;
     std::sort(sorted.begin(), sorted.end());
     // A second registration of a channel would take the first one's data.
@@ -34,24 +33,22 @@ int RunLive(const LiveOptions& o) {
         Complain("--out - takes exactly one --channel");
         return kExitUsage;
     }
-    if (o.out == "-" && o.json) {
+    if (o.out == "-" && Mode().json) {
         Complain("--out - carries the stream on standard output; --json cannot share it");
         return kExitUsage;
     }
-    Opened opened;
-    if (int code = OpenFromConnection(o.connection, &opened)) return code;
+    RecorderTarget target;
+    if (int code = target.Open(o.target)) return code;
     // From here an interrupt ends the streams, and the summary is printed.
     plat::CatchInterrupts();
-    if (!o.json) PrintOpened(o.out == "-" ? stderr : Results(), opened);
     LiveRequest request;
     request.channels = o.channels;
     request.seconds = o.seconds;
     request.out = o.out;
-    request.json = o.json;
-    request.statusLine = plat::IsTerminal(plat::StdStream::Error);
-    const int r = StreamChannels(opened.device, request);
-    ZU_DVR_NET_Close_Device(opened.device);
-    return r;
+    // The embedded recorder's bytes are known: each is checked.
+    if (target.Simulated()) request.pattern = &sim::RecorderSim::PatternByte;
+    request.statusLine = plat::IsTerminal(plat::StdStream::Error) && !Mode().quiet;
+    return StreamChannels(target.Device(), request);
 }
 }  // namespace
 
@@ -59,10 +56,11 @@ Runner SetupLive(CLI::App& command) {
     command.description(
         "streams channels live, into files or to standard output, and prints bytes and rate per channel");
     auto o = std::make_shared<LiveOptions>();
-    AddConnectionOptions(command, &o->connection, 0, true,
-                         "Channel N goes to NAME.chN, for one channel as for several.  On a terminal a status line "
-                         "shows bytes and rate per channel.  Ctrl-C stops the streams cleanly and prints the "
-                         "summary.");
+    AddTargetOptions(command, &o->target,
+                     "Channel N goes to NAME.chN, for one channel as for several.  On a terminal a status line "
+                     "shows bytes and rate per channel.  Ctrl-C stops the streams cleanly and prints the "
+                     "summary; a reader of --out - that closes the pipe ends the stream quietly.  A channel "
+                     "that sends nothing in its time counts as lost.");
     command.add_option("--channel", o->channels, "a channel to stream (0 to 16); give it again for more")
         ->required()
         ->check(CLI::Range(0, CHANNEL_SLOTS - 1));
@@ -71,7 +69,6 @@ Runner SetupLive(CLI::App& command) {
     command.add_option("--out", o->out,
                        "NAME: writes channel N to NAME.chN; -: writes the one channel to standard output (for a "
                        "pipe); without it the bytes are only counted");
-    command.add_flag("--json", o->json, "prints the summary as one JSON object");
     return [o] { return RunLive(*o); };
 }
 

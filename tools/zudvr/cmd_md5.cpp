@@ -6,6 +6,7 @@
 
 #include "ZuDvrNet.h"
 #include "command.h"
+#include "json_writer.h"
 #include "exit_codes.h"
 #include "output.h"
 
@@ -29,7 +30,8 @@ Runner SetupMd5(CLI::App& command) {
             Complain("cannot digest %s", file->c_str());
             return static_cast<int>(kExitFailure);
         }
-        std::fprintf(Results(), "%s  %s\n", digest, file->c_str());
+        EmitResult(std::string(digest) + "  " + *file,
+                   [&](JsonWriter& j) { j.Field("file", *file).Field("md5", std::string(digest)); });
         return 0;
     };
 }

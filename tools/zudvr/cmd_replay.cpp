@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "command.h"
+#include "data_sink.h"
 #include "day_time.h"
+#include "json_writer.h"
 #include "exit_codes.h"
 #include "output.h"
 #include "progress.h"
@@ -27,13 +29,13 @@ struct ReplayOptions {
     TargetOptions target;
     int channel = 0;
     std::string date, from, to, out;
+    SinkOptions sink;
 };
 
 struct Receiver {
-    std::FILE* file = nullptr;
+    DataSink* sink = nullptr;
     std::atomic<std::uint64_t> bytes{0};
     std::atomic<int> status{-1};  // the final call's
-    std::atomic<bool> writeFailed{false};
 
     static void ZU_STDCALL OnData(int32_t, unsigned char* data, int32_t n, ZuUserWord user) {
         auto* self = reinterpret_cast<Receiver*>(user);
@@ -42,8 +44,7 @@ struct Receiver {
             return;
         }
         if (n <= 0) return;
-        if (std::fwrite(data, 1, static_cast<std::size_t>(n), self->file) != static_cast<std::size_t>(n))
-            self->writeFailed = true;
+        self->sink->Write(data, static_cast<std::size_t>(n));
         self->bytes += static_cast<std::uint64_t>(n);
     }
 };
@@ -65,28 +66,30 @@ int Run(ReplayOptions& o) {
     ParseDay(o.date, &day);
     ParseClock(o.from, &from);
     ParseClock(o.to, &to);
+    const bool toStdout = DataSink::IsStandardOutput(o.out);
+    if (toStdout && Mode().json) {
+        Complain("--out - carries the stream on standard output; --json cannot share it");
+        return kExitUsage;
+    }
     RecorderTarget target;
     if (int code = target.Open(o.target)) return code;
+    DataSink sink;
+    if (!sink.Open(o.out, o.sink)) return kExitFailure;
     Receiver receiver;
-    receiver.file = std::fopen(o.out.c_str(), "wb");
-    if (!receiver.file) {
-        Complain("cannot write %s", o.out.c_str());
-        return kExitFailure;
-    }
+    receiver.sink = &sink;
     ZU_DVR_NET_SetRecordDataCallBack(target.Device(), o.channel, &Receiver::OnData,
                                      reinterpret_cast<ZuUserWord>(&receiver));
     Progress progress("channel " + std::to_string(o.channel), 0);
     const ZuResult r = ZU_DVR_NET_GetRecordDataByTime(target.Device(), o.channel, At(day, from), At(day, to));
     if (r != 0) {
-        std::fclose(receiver.file);
-        Complain("replay of channel %d failed: %s", o.channel,
-                 r == -1 ? "the recorder refused or closed the connection" : DescribeResult(r).c_str());
+        EmitFailure(r, "replay of channel " + std::to_string(o.channel) + " failed: " +
+                           (r == -1 ? std::string("the recorder refused or closed the connection") : DescribeResult(r)));
         return r == -1 ? kExitRecorder : ExitForResult(r);
     }
     auto lastData = std::chrono::steady_clock::now();
     std::uint64_t seen = 0;
     bool stalled = false;
-    while (receiver.status.load() < 0) {
+    while (receiver.status.load() < 0 && !sink.Failed()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::uint64_t now = receiver.bytes.load();
         if (now != seen) {
@@ -99,28 +102,35 @@ int Run(ReplayOptions& o) {
         progress.Update(now);
     }
     ZU_DVR_NET_StopRecordData(target.Device(), o.channel);
-    const bool closed = std::fclose(receiver.file) == 0;
+    if (sink.ReaderGone()) return kExitOk;
     const std::uint64_t bytes = receiver.bytes.load();
     progress.Finish(bytes);
 
-    std::FILE* out = Results();
-    std::fprintf(out, "channel %d %s %s to %s: %llu bytes to %s in %.1f s, %.1f KiB/s", o.channel, o.date.c_str(),
-                 o.from.c_str(), o.to.c_str(), static_cast<unsigned long long>(bytes), o.out.c_str(),
-                 progress.Seconds(), progress.Rate(bytes));
     int code = kExitOk;
+    std::string problem;
     if (stalled) {
-        std::fprintf(out, ", the recorder stopped sending before the announced amount");
+        problem = "the recorder stopped sending before the announced amount";
         code = kExitLost;
-    } else if (receiver.status.load() != 0) {
-        std::fprintf(out, ", nothing arrived for 50 s (status %d)", receiver.status.load());
+    } else if (receiver.status.load() != 0 && !sink.Failed()) {
+        problem = "nothing arrived for 50 s (status " + std::to_string(receiver.status.load()) + ")";
         code = kExitLost;
     }
-    std::fprintf(out, "\n");
-    std::fflush(out);
-    if (!closed || receiver.writeFailed.load()) {
-        Complain("writing %s failed", o.out.c_str());
-        return kExitFailure;
+    if (code == kExitOk) {
+        if (!sink.Commit()) return kExitFailure;
+    } else {
+        sink.Abandon();
     }
+    if (sink.Failed()) return kExitFailure;
+    char text[256];
+    std::snprintf(text, sizeof text, "channel %d %s %s to %s: %llu bytes to %s in %.1f s, %.1f KiB/s", o.channel,
+                  o.date.c_str(), o.from.c_str(), o.to.c_str(), static_cast<unsigned long long>(bytes),
+                  sink.Name().c_str(), progress.Seconds(), progress.Rate(bytes));
+    if (!problem.empty() && !toStdout) problem += "; nothing kept";
+    EmitResult(text + (problem.empty() ? std::string() : ", " + problem), [&](JsonWriter& j) {
+        j.Field("channel", o.channel).Field("date", o.date).Field("from", o.from).Field("to", o.to);
+        j.Field("bytes", bytes).Field("file", o.out).Field("seconds", progress.Seconds()).Field("complete", code == 0);
+        if (!problem.empty()) j.Field("note", problem);
+    }, toStdout);
     return code;
 }
 
@@ -138,7 +148,9 @@ Runner SetupReplay(CLI::App& command) {
         ->required()
         ->check(CLI::Validator(CheckClock, "TIME"));
     command.add_option("--to", o->to, "to this time, HH:MM:SS")->required()->check(CLI::Validator(CheckClock, "TIME"));
-    command.add_option("--out", o->out, "the file to write")->required();
+    command.add_option("--out", o->out, "the file to write (written whole or not at all); - for standard output")
+        ->required();
+    command.add_flag("--create-dirs", o->sink.createDirs, "makes the folders of --out that are missing");
     return [o] { return Run(*o); };
 }
 

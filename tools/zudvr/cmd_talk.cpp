@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "command.h"
+#include "data_sink.h"
 #include "device_session.h"
+#include "json_writer.h"
 #include "exit_codes.h"
 #include "output.h"
 
@@ -19,7 +21,7 @@ namespace {
 constexpr std::size_t kSendChunk = 1024;
 
 struct TalkOptions {
-    Connection connection;
+    TargetOptions target;
     std::string send;
     std::string receive;
     double seconds = 5.0;
@@ -27,16 +29,14 @@ struct TalkOptions {
 
 struct Received {
     std::mutex lock;
-    std::FILE* file = nullptr;
+    DataSink sink;
     long long bytes = 0;
-    bool failed = false;
 };
 
 void ZU_STDCALL OnAudio(ZuUserWord user, TalkAudioBlock* block) {
     auto* r = reinterpret_cast<Received*>(user);
     std::lock_guard<std::mutex> g(r->lock);
-    const std::size_t n = static_cast<std::size_t>(block->count);
-    if (std::fwrite(block->data, 1, n, r->file) != n) r->failed = true;
+    r->sink.Write(block->data, static_cast<std::size_t>(block->count));
     r->bytes += block->count;
 }
 }  // namespace
@@ -44,9 +44,10 @@ void ZU_STDCALL OnAudio(ZuUserWord user, TalkAudioBlock* block) {
 Runner SetupTalk(CLI::App& command) {
     command.description("talks with the recorder: sends one file's audio and keeps what the recorder sends");
     auto o = std::make_shared<TalkOptions>();
-    AddConnectionOptions(command, &o->connection, 0);
+    AddTargetOptions(command, &o->target);
     command.add_option("--send", o->send, "the audio to send, as it is")->required()->check(CLI::ExistingFile);
-    command.add_option("--receive", o->receive, "the file for the recorder's audio")->required();
+    command.add_option("--receive", o->receive, "the file for the recorder's audio; - for standard output")
+        ->required();
     command.add_option("--seconds", o->seconds, "how long the talk lasts")
         ->capture_default_str()
         ->check(CLI::Range(0.001, 86400.0));
@@ -56,17 +57,20 @@ Runner SetupTalk(CLI::App& command) {
             Complain("cannot read %s", o->send.c_str());
             return static_cast<int>(kExitFailure);
         }
-        Received received;
-        received.file = std::fopen(o->receive.c_str(), "wb");
-        if (!received.file) {
+        if (DataSink::IsStandardOutput(o->receive) && Mode().json) {
             std::fclose(in);
-            Complain("cannot write %s", o->receive.c_str());
+            Complain("--receive - carries the audio on standard output; --json cannot share it");
+            return static_cast<int>(kExitUsage);
+        }
+        Received received;
+        if (!received.sink.Open(o->receive)) {
+            std::fclose(in);
             return static_cast<int>(kExitFailure);
         }
-        const int r = RunOnDevice(o->connection, [&](DeviceHandle d) {
+        const int r = RunOnDevice(o->target, [&](DeviceHandle d) {
             TalkParam param{};
             if (ZU_DVR_NET_OpenTalk(d, &param, &OnAudio, reinterpret_cast<ZuUserWord>(&received)) != 0) {
-                Complain("talk: the recorder did not open both directions");
+                EmitFailure(-1, "talk: the recorder did not open both directions");
                 return static_cast<int>(kExitRecorder);
             }
             // The file goes out spread over the talk's time, the rest of which
@@ -85,16 +89,16 @@ Runner SetupTalk(CLI::App& command) {
             std::this_thread::sleep_until(end);
             ZU_DVR_NET_CloseTalk(d, &param);
             std::lock_guard<std::mutex> g(received.lock);
-            std::fprintf(Results(), "talk sent %lld bytes, received %lld bytes into %s\n", sent, received.bytes,
-                         o->receive.c_str());
+            if (code == 0 && !received.sink.Commit()) return static_cast<int>(kExitFailure);
+            EmitResult("talk sent " + std::to_string(sent) + " bytes, received " + std::to_string(received.bytes) +
+                           " bytes into " + received.sink.Name(),
+                       [&](JsonWriter& j) {
+                           j.Field("sent", sent).Field("received", received.bytes).Field("file", o->receive);
+                       },
+                       received.sink.ToStandardOutput());
             return code;
         });
         std::fclose(in);
-        const bool failed = std::fclose(received.file) != 0 || received.failed;
-        if (r == 0 && failed) {
-            Complain("cannot write %s", o->receive.c_str());
-            return static_cast<int>(kExitFailure);
-        }
         return r;
     };
 }

@@ -1,5 +1,5 @@
-// zudvr upgrade FILE: uploads firmware, with a progress bar fed by the
-// library's status messages.
+// zudvr upgrade FILE: uploads firmware, with the progress the library's
+// status messages report.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
@@ -8,7 +8,9 @@
 #include "command.h"
 #include "device_session.h"
 #include "exit_codes.h"
+#include "json_writer.h"
 #include "output.h"
+#include "progress.h"
 #include "platform/app_window.h"
 #include "platform/clock.h"
 #include "results.h"
@@ -23,12 +25,12 @@ constexpr int kQuietLimitSeconds = 60;
 constexpr std::uint32_t kPumpSliceMs = 100;
 
 struct UpgradeOptions {
-    Connection connection;
+    TargetOptions target;
     std::string file;
 };
 
 // The status messages as they arrive, and the end of the upload.
-struct Progress {
+struct Reports {
     std::mutex lock;
     std::intptr_t size = -1;
     std::intptr_t sent = 0;
@@ -53,15 +55,6 @@ struct Progress {
     }
 };
 
-void DrawBar(std::intptr_t sent, std::intptr_t size) {
-    constexpr int kWidth = 40;
-    const int filled = size > 0 ? static_cast<int>(static_cast<double>(sent) / static_cast<double>(size) * kWidth) : 0;
-    std::fprintf(stderr, "\r[");
-    for (int i = 0; i < kWidth; ++i) std::fputc(i < filled ? '#' : '.', stderr);
-    std::fprintf(stderr, "] %lld / %lld bytes", static_cast<long long>(sent), static_cast<long long>(size));
-    std::fflush(stderr);
-}
-
 const char* StatusName(std::uint32_t code) {
     switch (code) {
         case STATUS_FILE_OPEN_FAILED: return "the file cannot be opened";
@@ -75,15 +68,16 @@ const char* StatusName(std::uint32_t code) {
 }  // namespace
 
 Runner SetupUpgrade(CLI::App& command) {
-    command.description("uploads a firmware file to the recorder, with a progress bar");
+    command.description("uploads a firmware file to the recorder, with its progress on standard error");
     auto o = std::make_shared<UpgradeOptions>();
-    AddConnectionOptions(command, &o->connection, 0);
+    AddTargetOptions(command, &o->target);
     command.add_option("FILE", o->file, "the firmware file")->required()->check(CLI::ExistingFile);
     return [o] {
-        Progress progress;
+        Reports progress;
         plat::AppWindow window(
             [&progress](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { progress.Take(m, w, l); });
-        const int r = RunOnDevice(o->connection, [&](DeviceHandle d) {
+        Progress bar("upgrade", 0);
+        const int r = RunOnDevice(o->target, [&](DeviceHandle d) {
             if (int code = Outcome("upgrade",
                                    ZU_DVR_NET_UpdateFiletoDvr(d, o->file.c_str(), window.Handle(), kStatusMessage)))
                 return code;
@@ -94,7 +88,10 @@ Runner SetupUpgrade(CLI::App& command) {
                 if (progress.fresh) {
                     progress.fresh = false;
                     quietSince = plat::TickMs();
-                    if (progress.size >= 0) DrawBar(progress.sent, progress.size);
+                    if (progress.size >= 0) {
+                        bar.SetTotal(static_cast<std::uint64_t>(progress.size));
+                        bar.Update(static_cast<std::uint64_t>(progress.sent));
+                    }
                 }
                 if (progress.over) break;
                 if (plat::TickMs() - quietSince > kQuietLimitSeconds * 1000u) {
@@ -102,13 +99,14 @@ Runner SetupUpgrade(CLI::App& command) {
                     return static_cast<int>(kExitLost);
                 }
             }
-            std::fputc('\n', stderr);
+            bar.Finish(static_cast<std::uint64_t>(progress.sent));
             if (progress.outcome == STATUS_UPGRADE_DONE) {
-                std::fprintf(Results(), "upgrade done: %lld bytes\n", static_cast<long long>(progress.value));
+                EmitResult("upgrade done: " + std::to_string(progress.value) + " bytes",
+                           [&](JsonWriter& j) { j.Field("file", o->file).Field("bytes", progress.value); });
                 return 0;
             }
             if (const char* what = StatusName(progress.outcome)) {
-                Complain("upgrade failed: %s", what);
+                EmitFailure(static_cast<std::int32_t>(progress.outcome), std::string("upgrade failed: ") + what);
                 return static_cast<int>(progress.outcome == STATUS_CONNECT_FAILED ? kExitConnect : kExitFailure);
             }
             return Outcome("upgrade", static_cast<std::int32_t>(progress.outcome));

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <map>
+#include <optional>
 
 #include "command.h"
 
@@ -11,6 +12,9 @@ namespace zudvr {
 
 struct CommandLine {
     CommandLine();
+    // Parses the command line; the exit code when the command is not to run
+    // (help, version, or a usage error after its message).
+    std::optional<int> Parse(int argc, char** argv);
     CLI::App app;
     std::map<const CLI::App*, Runner> runners;
 };

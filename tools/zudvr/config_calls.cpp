@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exit_codes.h"
+#include "data_sink.h"
 #include "json_writer.h"
 #include "output.h"
 #include "results.h"
@@ -13,8 +14,6 @@ namespace zudvr {
 
 namespace {
 
-using zu::srdk::Shape;
-using namespace zu::srdk;  // the shapes' argument lists
 using Bytes = std::vector<unsigned char>;
 
 constexpr std::int32_t kMaxEntries = 65536;
@@ -31,14 +30,14 @@ bool ReadFile(const std::string& path, Bytes* out) {
 }
 
 bool WriteFile(const std::string& path, const Bytes& data) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
+    DataSink sink;
+    if (!sink.Open(path)) return false;
+    sink.Write(data.data(), data.size());
+    return sink.Commit();
 }
 
 Bytes NetdevBlock(const std::string& text) {
-    Bytes b(zu::srdk::kNetdevBlockSize, 0);
+    Bytes b(kNetdevBlockSize, 0);
     std::memcpy(b.data(), text.data(), text.size() < b.size() - 1 ? text.size() : b.size() - 1);
     return b;
 }
@@ -63,13 +62,18 @@ void PrintDump(std::FILE* out, const unsigned char* p, std::size_t n) {
 }
 
 // The start of every JSON answer: the function and its result.
-void BeginResult(JsonWriter& json, const ConfigFunction& f, ZuResult rc) {
-    json.BeginObject().Field("function", f.name).Field("resultName", ZuResultName(rc)).Field("result", rc);
+std::string Failure(const ConfigFunction& f, const ConfigRequest& o, ZuResult rc) {
+    return std::string(f.name) + " failed: " + DescribeRemoteResult(rc, o.address, o.port);
 }
 
-int Report(const ConfigFunction& f, ZuResult rc) {
+void BeginResult(JsonWriter& json, const ConfigFunction& f, const ConfigRequest& o, ZuResult rc) {
+    json.BeginObject().Field("function", f.name).Field("resultName", ZuResultName(rc)).Field("result", rc);
+    if (rc != 0) json.Field("error", Failure(f, o, rc));
+}
+
+int Report(const ConfigFunction& f, const ConfigRequest& o, ZuResult rc) {
     if (rc == 0) return kExitOk;
-    Complain("%s failed: %s", f.name, DescribeResult(rc).c_str());
+    Complain("%s", Failure(f, o, rc).c_str());
     return ExitForRemoteCall(rc);
 }
 
@@ -79,14 +83,15 @@ int PrintBlocks(const ConfigFunction& f, const ConfigRequest& o, ZuResult rc, co
     const bool counted = count >= 0;
     const std::size_t entries = counted ? static_cast<std::size_t>(count) : 1;
     const Bytes blocks(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(entries * entrySize));
-    if (rc == 0 && !o.out.empty() && !WriteFile(o.out, blocks)) {
-        Complain("cannot write %s", o.out.c_str());
-        return kExitFailure;
-    }
+    if (rc == 0 && !o.out.empty() && !WriteFile(o.out, blocks)) return kExitFailure;
     std::FILE* out = Results();
-    if (o.json) {
+    if (DataSink::IsStandardOutput(o.out)) {
+        if (rc == 0) Note("%s: %lu bytes to standard output", f.name, static_cast<unsigned long>(blocks.size()));
+        return Report(f, o, rc);
+    }
+    if (Mode().json) {
         JsonWriter json(out);
-        BeginResult(json, f, rc);
+        BeginResult(json, f, o, rc);
         if (rc == 0) {
             if (counted) json.Field("count", count);
             json.Field("size", entrySize).Key("entries").BeginArray();
@@ -94,9 +99,9 @@ int PrintBlocks(const ConfigFunction& f, const ConfigRequest& o, ZuResult rc, co
             json.EndArray();
         }
         json.EndObject().Finish();
-        return Report(f, rc);
+        return Report(f, o, rc);
     }
-    if (rc != 0) return Report(f, rc);
+    if (rc != 0) return Report(f, o, rc);
     if (counted)
         std::fprintf(out, "%s: %d entries of %lu bytes\n", f.name, static_cast<int>(count),
                      static_cast<unsigned long>(entrySize));
@@ -117,22 +122,22 @@ int PrintBlocks(const ConfigFunction& f, const ConfigRequest& o, ZuResult rc, co
 int PrintOutcome(const ConfigFunction& f, const ConfigRequest& o, ZuResult rc, const char* key, long long value,
                  bool haveValue) {
     std::FILE* out = Results();
-    if (o.json) {
+    if (Mode().json) {
         JsonWriter json(out);
-        BeginResult(json, f, rc);
+        BeginResult(json, f, o, rc);
         if (rc == 0 && haveValue) json.Field(key, value);
         json.EndObject().Finish();
     } else if (rc == 0) {
         if (haveValue) std::fprintf(out, "%s: %s %lld\n", f.name, key, value);
         else std::fprintf(out, "%s: done\n", f.name);
     }
-    return Report(f, rc);
+    return Report(f, o, rc);
 }
 
 }  // namespace
 
 const ConfigFunction* FindConfigFunction(const std::string& name) {
-    for (const ConfigFunction& f : kExports)
+    for (const ConfigFunction& f : ConfigFunctions())
         if (name == f.name) return &f;
     return nullptr;
 }
@@ -165,7 +170,7 @@ int ConfigGet(DeviceHandle h, const ConfigFunction& f, const ConfigRequest& o) {
         case Shape::FixedCount:
         case Shape::ArrayGet:
         case Shape::ListGetNoCount: {
-            std::int32_t room = f.shape == Shape::FixedCount ? zu::srdk::kMaxBoundedEntries : o.count;
+            std::int32_t room = f.shape == Shape::FixedCount ? kMaxBoundedEntries : o.count;
             if (room < 0 || room > kMaxEntries) {
                 Complain("--count must be 0 .. %d", kMaxEntries);
                 return kExitUsage;
@@ -294,27 +299,28 @@ int ConfigSet(DeviceHandle h, const ConfigFunction& f, const ConfigRequest& o) {
     return PrintOutcome(f, o, rc, "", 0, false);
 }
 
-int ConfigList(bool asJson) {
+int ConfigList() {
+    const bool asJson = Mode().json;
     std::FILE* out = Results();
     JsonWriter json(out);
     if (asJson) json.BeginArray();
-    for (const ConfigFunction& f : kExports) {
+    for (const ConfigFunction& f : ConfigFunctions()) {
         const bool pair = f.shape == Shape::PairSet || f.shape == Shape::PairGet;
         const bool sized = f.shape != Shape::Delete && f.shape != Shape::None;
         if (asJson) {
             json.BeginObject().Field("name", f.name).Field("call", IsGetFunction(f) ? "get" : "set");
-            json.Field("shape", zu::srdk::ShapeName(f.shape)).Key("size");
+            json.Field("shape", ShapeName(f.shape)).Key("size");
             if (sized) json.Number(static_cast<std::int64_t>(f.size));
             else json.Null();
-            if (pair) json.Field("netdevSize", zu::srdk::kNetdevBlockSize);
+            if (pair) json.Field("netdevSize", kNetdevBlockSize);
             json.EndObject();
             continue;
         }
         // The size column as the catalogue writes it: the network-device
         // block and the attributes for the pair calls.
         std::string size = sized ? std::to_string(f.size) : "-";
-        if (pair) size = std::to_string(zu::srdk::kNetdevBlockSize) + " + " + size;
-        std::fprintf(out, "%-42s %-24s %s\n", f.name, zu::srdk::ShapeName(f.shape), size.c_str());
+        if (pair) size = std::to_string(kNetdevBlockSize) + " + " + size;
+        std::fprintf(out, "%-42s %-24s %s\n", f.name, ShapeName(f.shape), size.c_str());
     }
     if (asJson) json.EndArray().Finish();
     std::fflush(out);

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "ZuDvrNet.h"
-#include "sdk/srdk/export_table.h"
+#include "config_catalogue.h"
 
 namespace zudvr {
-
-using ConfigFunction = zu::srdk::ExportEntry;
 
 struct ConfigRequest {
     std::int32_t index = 0;
@@ -19,14 +17,15 @@ struct ConfigRequest {
     std::string file;    // set: the argument blocks, as a get's --out wrote them
     std::string out;     // get: where the result blocks go
     std::string netdev;  // the network device of the pair calls
-    bool json = false;
+    std::string address;  // the recorder's, for messages
+    int port = 0;
 };
 
 const ConfigFunction* FindConfigFunction(const std::string& name);
 bool IsGetFunction(const ConfigFunction& f);
 
 // Each returns the exit code.
-int ConfigList(bool json);
+int ConfigList();
 int ConfigGet(DeviceHandle device, const ConfigFunction& f, const ConfigRequest& request);
 int ConfigSet(DeviceHandle device, const ConfigFunction& f, const ConfigRequest& request);
 

@@ -45,7 +45,7 @@ void AddConnectionOptions(CLI::App& command, Connection* c, int defaultPort, boo
 
 int PrepareEndpoint(const Connection& c, Endpoint* e) {
     if (c.host.empty() || c.user.empty() || c.port == 0) {
-        Complain("this needs --host, --port and --user");
+        Complain("--host and --user are needed (or --sim for the embedded recorder)");
         return kExitUsage;
     }
     char dotted[65] = {};

@@ -15,12 +15,17 @@ struct Connection {
     std::string user;
     std::string password;  // from --password
     bool passwordGiven = false;
+    bool stdinIsData = false;  // standard input carries the command's data, not a password
 };
+
+// The binary protocol's usual port, --port's default.
+constexpr int kMediaPort = 5000;
 
 // defaultPort 0: --port is required.  required false: the command checks
 // --host and --user itself (a command that can run without a recorder).
 // The command's help ends with note, the password rules and the exit codes.
-void AddConnectionOptions(CLI::App& command, Connection* connection, int defaultPort, bool required = true,
+void AddConnectionOptions(CLI::App& command, Connection* connection, int defaultPort = kMediaPort,
+                          bool required = true,
                           const std::string& note = std::string());
 
 // Where the password comes from, where output goes, the exit codes.

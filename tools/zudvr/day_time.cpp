@@ -4,13 +4,11 @@
 
 namespace zudvr {
 
-namespace {
 int DaysIn(int year, int month) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
-}  // namespace
 
 bool ParseDay(const std::string& text, Day* out) {
     Day d;

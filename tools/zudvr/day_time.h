@@ -11,6 +11,8 @@ struct ClockTime {
     int hour = 0, minute = 0, second = 0;
 };
 
+// The days of a month (1 to 12) of a year.
+int DaysIn(int year, int month);
 // False for a text that is not a valid date (years 2000 to 2255) or time.
 bool ParseDay(const std::string& text, Day* out);
 bool ParseClock(const std::string& text, ClockTime* out);

@@ -3,24 +3,20 @@
 #include <cstdio>
 
 #include "exit_codes.h"
-#include "open_device.h"
 #include "output.h"
 #include "results.h"
 
 namespace zudvr {
 
-int RunOnDevice(const Connection& connection, const std::function<int(DeviceHandle)>& work) {
-    Opened opened;
-    if (int code = OpenFromConnection(connection, &opened)) return code;
-    PrintOpened(Results(), opened);
-    const int r = work(opened.device);
-    ZU_DVR_NET_Close_Device(opened.device);
-    return r;
+int RunOnDevice(TargetOptions& target, const std::function<int(DeviceHandle)>& work) {
+    RecorderTarget recorder;
+    if (int code = recorder.Open(target)) return code;
+    return work(recorder.Device());
 }
 
 int Outcome(const char* what, std::int32_t result) {
     if (result == 0) return kExitOk;
-    Complain("%s failed: %s", what, DescribeResult(result).c_str());
+    EmitFailure(result, std::string(what) + " failed: " + DescribeResult(result));
     return ExitForResult(result);
 }
 

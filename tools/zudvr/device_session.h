@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "ZuDvrNet.h"
-#include "connection.h"
+#include "recorder_target.h"
 
 namespace zudvr {
 
-// Opens the recorder of the command line, runs work on it, closes it; the
-// exit code of the open's failure or of work.
-int RunOnDevice(const Connection& connection, const std::function<int(DeviceHandle)>& work);
+// Opens the recorder of the command line (or the embedded one of --sim),
+// runs work on it, closes it; the exit code of the open's failure or of work.
+int RunOnDevice(TargetOptions& target, const std::function<int(DeviceHandle)>& work);
 
 // 0 for a call that succeeded; otherwise a message naming what failed and
 // the exit code of the result.

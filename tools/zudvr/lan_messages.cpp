@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#include "json_writer.h"
 #include "platform/app_window.h"
+#include "platform/interrupt.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace zudvr {
 
@@ -75,6 +80,36 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
         s += digits[b & 15];
     }
     return s;
+}
+
+void WriteDatagramFields(JsonWriter& json, const LanDatagram& d) {
+    json.Field("address", d.address).Field("port", d.port).Field("length", d.bytes.size());
+    std::uint32_t mark = 0;
+    for (int i = 0; i < 4 && 4 + i < static_cast<int>(d.bytes.size()); ++i)
+        mark |= static_cast<std::uint32_t>(d.bytes[4 + i]) << (8 * i);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(mark));
+    json.Field("mark", text).Field("data", Hex(d.bytes));
+}
+
+std::string DatagramText(const LanDatagram& d, bool raw) {
+    std::string text = d.address + ":" + std::to_string(d.port) + ", " + std::to_string(d.bytes.size()) + " bytes";
+    return raw ? text + " " + Hex(d.bytes) : text;
+}
+
+bool ListenFor(LanInbox& inbox, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (!plat::Interrupted()) {
+        double slice = 0.2;
+        if (seconds > 0) {
+            const double left = std::chrono::duration<double>(end - Clock::now()).count();
+            if (left <= 0) return false;
+            slice = std::min(slice, left);
+        }
+        inbox.RunFor(slice);
+    }
+    return true;
 }
 
 }  // namespace zudvr

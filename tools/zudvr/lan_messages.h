@@ -12,6 +12,8 @@
 
 namespace zudvr {
 
+class JsonWriter;
+
 struct LanDatagram {
     std::string address;  // as the library wrote it into the datagram
     int port = 0;         // the sender's
@@ -42,5 +44,16 @@ private:
 };
 
 std::string Hex(const std::vector<std::uint8_t>& bytes);
+
+// The fields every accepted datagram has (its mark at bytes 4 to 7 and the
+// sender's address text at bytes 8 to 23, as the library writes them), with
+// the datagram itself as hex, into the JSON object being written.
+void WriteDatagramFields(JsonWriter& json, const LanDatagram& datagram);
+// "ADDRESS:PORT, N bytes", and the hex with raw.
+std::string DatagramText(const LanDatagram& datagram, bool raw);
+
+// Runs inbox until seconds have passed (0: until Ctrl-C); true when an
+// interrupt ended it.
+bool ListenFor(LanInbox& inbox, double seconds);
 
 }  // namespace zudvr

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,8 @@ struct Channel {
     std::atomic<std::uint64_t> mismatches{0};
     std::atomic<bool> lost{false};
     std::atomic<bool> writeFailed{false};
+    std::atomic<bool> readerGone{false};  // standard output's reader closed the pipe
+    bool silent = false;                  // started, but nothing arrived in the whole run
     bool reportedLoss = false;
     bool started = false;
     ZuResult startResult = 0;
@@ -51,8 +54,14 @@ void ZU_STDCALL OnData(DeviceHandle, int32_t, int32_t, unsigned char* data, int3
         for (int32_t i = 0; i < length; ++i)
             if (data[i] != c->pattern(c->number, at + static_cast<std::uint64_t>(i))) ++c->mismatches;
     }
-    if (c->file && std::fwrite(data, 1, static_cast<std::size_t>(length), c->file) != static_cast<std::size_t>(length))
-        c->writeFailed.store(true);
+    if (c->file && !c->writeFailed.load()) {
+        errno = 0;
+        if (std::fwrite(data, 1, static_cast<std::size_t>(length), c->file) != static_cast<std::size_t>(length) ||
+            (!c->ownsFile && std::fflush(c->file) != 0)) {
+            c->writeFailed.store(true);
+            c->readerGone.store(!c->ownsFile && errno == EPIPE);
+        }
+    }
     c->bytes += static_cast<std::uint64_t>(length);
 }
 
@@ -109,7 +118,8 @@ void PrintSummary(const LiveRequest& request, const std::vector<std::unique_ptr<
                   bool interrupted) {
     // With the stream itself on standard output, the summary is a message.
     std::FILE* out = request.out == "-" ? stderr : Results();
-    if (request.json) {
+    if (request.out == "-" && Mode().quiet) return;
+    if (Mode().json) {
         JsonWriter json(out);
         json.BeginObject().Key("channels").BeginArray();
         for (const auto& c : channels) {
@@ -120,7 +130,10 @@ void PrintSummary(const LiveRequest& request, const std::vector<std::unique_ptr<
             }
             const auto bytes = c->bytes.load();
             json.Field("bytes", bytes).Field("seconds", elapsed).Field("bytesPerSecond", double(bytes) / elapsed);
-            json.Field("lost", c->lost.load());
+            // A channel that never sent a byte counts as lost, with its reason.
+            json.Field("lost", c->lost.load() || c->silent);
+            if (c->silent) json.Field("reason", "no data");
+            else if (c->lost.load()) json.Field("reason", "stream lost");
             if (!c->fileName.empty()) json.Field("file", c->fileName);
             json.EndObject();
         }
@@ -135,6 +148,7 @@ void PrintSummary(const LiveRequest& request, const std::vector<std::unique_ptr<
         if (c->pattern)
             std::fprintf(out, ", %s", c->mismatches.load() ? "bytes DIFFER from the pattern" : "every byte as sent");
         if (c->lost.load()) std::fprintf(out, ", stream lost");
+        if (c->silent) std::fprintf(out, ", no data");
         if (!c->fileName.empty() && request.out != "-") std::fprintf(out, ", in %s", c->fileName.c_str());
         std::fprintf(out, "\n");
     }
@@ -185,6 +199,7 @@ int StreamChannels(DeviceHandle device, const LiveRequest& request) {
                                       request.seconds > 0 ? request.seconds : 0));
     StatusLine status(request.statusLine);
     bool interrupted = false;
+    bool readerGone = false;  // the pipe's reader has what it wanted: a quiet end
     const bool anyStarted = std::any_of(channels.begin(), channels.end(), [](auto& c) { return c->started; });
     while (anyStarted) {
         const auto now = Clock::now();
@@ -207,8 +222,9 @@ int StreamChannels(DeviceHandle device, const LiveRequest& request) {
                          static_cast<unsigned long long>(c->bytes.load()));
             }
             streaming |= !c->lost.load();
+            readerGone |= c->readerGone.load();
         }
-        if (!streaming) break;
+        if (!streaming || readerGone) break;
         status.Draw(channels, Clock::now());
     }
     status.Clear();
@@ -219,13 +235,16 @@ int StreamChannels(DeviceHandle device, const LiveRequest& request) {
         if (c->ownsFile && std::fclose(c->file) != 0) c->writeFailed.store(true);
         if (c->file && !c->ownsFile) std::fflush(c->file);
         if (!c->started) continue;
-        if (c->lost.load() || (c->bytes.load() == 0 && !interrupted)) fail(kExitLost);
+        c->silent = c->bytes.load() == 0 && !c->lost.load() && !interrupted && !readerGone;
+        if (c->silent) Complain("channel %d: no data arrived in %.1f s", c->number, elapsed);
+        if (c->lost.load() || c->silent) fail(kExitLost);
         if (c->mismatches.load()) fail(kExitFailure);
-        if (c->writeFailed.load()) {
+        if (c->writeFailed.load() && !c->readerGone.load()) {
             Complain("channel %d: cannot write %s", c->number, c->fileName.empty() ? "standard output" : c->fileName.c_str());
             fail(kExitFailure);
         }
     }
+    if (readerGone) return exitCode;
     PrintSummary(request, channels, elapsed, interrupted);
     return exitCode;
 }

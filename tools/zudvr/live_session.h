@@ -18,7 +18,6 @@ struct LiveRequest {
     std::string out;          // empty: bytes counted only; "-": the one channel on standard output
     PatternFn pattern = nullptr;
     bool statusLine = false;  // bytes and rates redrawn on standard error
-    bool json = false;        // the summary as one JSON object
 };
 
 // Where channel goes for --out NAME: NAME.chN, for one channel as for many.

@@ -2,14 +2,12 @@
 #include "command_line.h"
 #include "exit_codes.h"
 #include "output.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
     zudvr::CommandLine line;
-    try {
-        line.app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return line.app.exit(e) == 0 ? zudvr::kExitOk : zudvr::kExitUsage;
-    }
+    if (std::optional<int> done = line.Parse(argc, argv)) return *done;
+    plat::IgnoreBrokenPipe();
     zudvr::ReserveStandardOutput();
     for (const CLI::App* command : line.app.get_subcommands()) {
         auto run = line.runners.find(command);

@@ -17,22 +17,17 @@ Opened OpenDevice(const std::string& address, int port, const std::string& user,
                                       &o.result, 0);
     if (o.device) return o;
     // A recorder's answer to the password check is not negative.
+    char text[160];
     if (o.result >= 0) {
-        Complain("open %s:%d: the recorder did not accept %s (answer %d)", address.c_str(), port, user.c_str(),
-                 static_cast<int>(o.result));
+        std::snprintf(text, sizeof text, "open %s:%d: the recorder did not accept %s (answer %d)", address.c_str(),
+                      port, user.c_str(), static_cast<int>(o.result));
         o.exitCode = kExitRefused;
     } else {
-        Complain("open %s:%d as %s failed: %s", address.c_str(), port, user.c_str(), DescribeResult(o.result).c_str());
+        std::snprintf(text, sizeof text, "open %s:%d as %s failed: ", address.c_str(), port, user.c_str());
         o.exitCode = ExitForResult(o.result);
     }
+    EmitFailure(o.result, text + (o.result >= 0 ? std::string() : DescribeResult(o.result)));
     return o;
-}
-
-int OpenFromConnection(const Connection& connection, Opened* opened) {
-    Endpoint e;
-    if (int code = PrepareEndpoint(connection, &e)) return code;
-    *opened = OpenDevice(e.address, connection.port, connection.user, e.password);
-    return opened->device ? kExitOk : opened->exitCode;
 }
 
 void PrintOpened(std::FILE* out, const Opened& o) {
@@ -44,6 +39,12 @@ void PrintOpened(std::FILE* out, const Opened& o) {
         std::fprintf(out, "sub-type    not in the library's table\n");
     std::fprintf(out, "password answer %d\n", static_cast<int>(o.result));
     std::fflush(out);
+}
+
+void NoteOpened(const Opened& o) {
+    Detail("opened %s:%d as %s: device type 0x%08X, sub-type 0x%08X, password answer %d", o.address.c_str(), o.port,
+           o.user.c_str(), static_cast<unsigned>(o.type), static_cast<unsigned>(o.subType),
+           static_cast<int>(o.result));
 }
 
 void WriteOpened(JsonWriter& json, const Opened& o) {

@@ -24,15 +24,11 @@ struct Opened {
 
 Opened OpenDevice(const std::string& address, int port, const std::string& user, const std::string& password);
 
-struct Connection;
-// For a command that needs an open device: the command line's recorder
-// resolved, the password obtained, the device opened.  0, or the exit code
-// after a message.  The caller closes opened->device.
-int OpenFromConnection(const Connection& connection, Opened* opened);
-
 // The device type, the sub-type and the answer to the password check (the
 // password itself is never printed).
 void PrintOpened(std::FILE* out, const Opened& opened);
+// The same as one note on standard error, with --verbose.
+void NoteOpened(const Opened& opened);
 // The same as fields of the JSON object being written.
 void WriteOpened(JsonWriter& json, const Opened& opened);
 

@@ -19,6 +19,10 @@ int ObtainPassword(const Connection& c, std::string* password) {
         return kExitOk;
     }
     const bool terminal = plat::IsTerminal(plat::StdStream::Input);
+    if (c.stdinIsData && !terminal) {
+        Complain("standard input carries the data: give the password in %s or with --password", kPasswordVariable);
+        return kExitUsage;
+    }
     std::string line;
     if (!plat::ReadSecretLine("password for " + c.user + "@" + c.host + ": ", &line) || line.empty()) {
         Complain("no password %s (set %s, or give --password '' for an empty one)",

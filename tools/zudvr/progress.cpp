@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "output.h"
 #include "platform/console.h"
 
 namespace zudvr {
@@ -16,6 +17,7 @@ Progress::Progress(std::string what, std::uint64_t total)
     : what_(std::move(what)),
       total_(total),
       terminal_(plat::IsTerminal(plat::StdStream::Error)),
+      silent_(Mode().quiet),
       start_(std::chrono::steady_clock::now()),
       lastDraw_(start_) {}
 
@@ -40,6 +42,7 @@ void Progress::Update(std::uint64_t bytes) {
 void Progress::Finish(std::uint64_t bytes) { Draw(bytes, true); }
 
 void Progress::Draw(std::uint64_t bytes, bool last) {
+    if (silent_) return;
     char amount[96];
     if (total_)
         std::snprintf(amount, sizeof amount, "%llu of %llu bytes, %.1f KiB/s", static_cast<unsigned long long>(bytes),
@@ -56,9 +59,10 @@ void Progress::Draw(std::uint64_t bytes, bool last) {
         }
         std::fprintf(stderr, "\r%s %s%s\033[K%s", what_.c_str(), bar.c_str(), amount, last ? "\n" : "");
         drawn_ = true;
-    } else if (!last || drawn_ || bytes) {
+    } else if ((!last || drawn_ || bytes) && !(last && drawn_ && bytes == lastLine_)) {
         std::fprintf(stderr, "%s: %s\n", what_.c_str(), amount);
         drawn_ = true;
+        lastLine_ = bytes;
     }
     std::fflush(stderr);
 }

@@ -15,10 +15,11 @@ constexpr const char kSimUser[] = "admin";
 constexpr const char kSimPassword[] = "embedded";
 }  // namespace
 
-void AddTargetOptions(CLI::App& command, TargetOptions* o) {
-    AddConnectionOptions(command, &o->connection, 0, false);
+void AddTargetOptions(CLI::App& command, TargetOptions* o, const std::string& note) {
+    AddConnectionOptions(command, &o->connection, kMediaPort, false, note);
     command.add_flag("--sim", o->sim,
-                     "use an embedded recorder simulator on a loopback address (its files are there on every day)");
+                     "uses an embedded recorder simulator on a loopback address instead (recorded files on every day)")
+        ->excludes("--host");
 }
 
 RecorderTarget::RecorderTarget() = default;
@@ -46,9 +47,10 @@ int RecorderTarget::Open(TargetOptions& o) {
     } else if (int code = PrepareEndpoint(o.connection, &e)) {
         return code;
     }
-    // The results are the recordings alone (a table, JSON or a file).
     Opened opened = OpenDevice(e.address, o.connection.port, o.connection.user, e.password);
     if (!opened.device) return opened.exitCode;
+    NoteOpened(opened);
+    opened_ = opened;
     device_ = opened.device;
     return 0;
 }

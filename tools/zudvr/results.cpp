@@ -6,6 +6,10 @@
 
 namespace zudvr {
 
+namespace {
+constexpr std::int32_t kRemoteNoConnection = -1;
+}  // namespace
+
 std::string DescribeResult(std::int32_t code) {
     char text[192];
     if (const char* name = ZuResultName(code))
@@ -14,6 +18,12 @@ std::string DescribeResult(std::int32_t code) {
         std::snprintf(text, sizeof text, "%d (0x%08X), the recorder's own answer", static_cast<int>(code),
                       static_cast<unsigned>(code));
     return text;
+}
+
+std::string DescribeRemoteResult(std::int32_t code, const std::string& address, int port) {
+    if (code != kRemoteNoConnection) return DescribeResult(code);
+    return "no connection to " + address + ":" + std::to_string(port) +
+           " (nothing accepted it; remote configuration is on port 8000 unless --port says otherwise)";
 }
 
 ExitCode ExitForResult(std::int32_t code) {
@@ -44,8 +54,7 @@ ExitCode ExitForResult(std::int32_t code) {
 }
 
 ExitCode ExitForRemoteCall(std::int32_t code) {
-    // The remote-call client gives -1 for a connection it could not make.
-    return code == -1 ? kExitConnect : ExitForResult(code);
+    return code == kRemoteNoConnection ? kExitConnect : ExitForResult(code);
 }
 
 }  // namespace zudvr

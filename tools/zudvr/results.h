@@ -11,6 +11,10 @@ namespace zudvr {
 // number for a code of the recorder's own.
 std::string DescribeResult(std::int32_t code);
 
+// The same for a remote-configuration call, whose client gives -1 for a
+// connection it could not make: "no connection to HOST:PORT".
+std::string DescribeRemoteResult(std::int32_t code, const std::string& address, int port);
+
 // The exit code for a request that failed with code.
 ExitCode ExitForResult(std::int32_t code);
 // The same for a remote-configuration call.

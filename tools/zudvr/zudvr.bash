@@ -49,7 +49,7 @@ _zudvr() {
     if [[ $prev == -* ]] && grep -qx "val $prev" <<<"$words"; then
         case $prev in
             --host) COMPREPLY=($(compgen -A hostname -- "$cur")) ;;
-            --out | --file) COMPREPLY=($(compgen -f -- "$cur")) ;;
+            --out | --file | --in | --send | --receive) COMPREPLY=($(compgen -f -- "$cur")) ;;
             --channel) COMPREPLY=($(compgen -W "$(seq 0 16)" -- "$cur")) ;;
         esac
         return

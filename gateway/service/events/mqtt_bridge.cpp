@@ -190,7 +190,12 @@ void MqttBridge::OnDisconnect(mosquitto*, void* p, int rc) {
         self->connected_ = false;
     }
     if (self->metrics_) self->metrics_->Set("zudvr_gateway_mqtt_connected", {}, 0);
-    if (rc != 0) self->log_("mqtt: connection lost; reconnecting");
+    bool stopping;
+    {
+        std::lock_guard<std::mutex> l(self->commandLock_);
+        stopping = self->stop_;
+    }
+    if (rc != 0 && !stopping) self->log_("mqtt: connection lost; reconnecting");
 }
 
 void MqttBridge::OnMessage(mosquitto*, void* p, const mosquitto_message* m) {

@@ -87,8 +87,10 @@ void HttpServer::Install() {
     AddSettingRoutes(s, ctx_);
     AddLiveRoutes(s, ctx_);
     AddServiceRoutes(s, ctx_);
-    // The console's files; httplib keeps every path inside the root.
-    if (!c.webRoot.empty() && IsDirectory(c.webRoot)) s.set_mount_point("/", c.webRoot);
+    // The console's files (the installed ones unless the file names a
+    // root); httplib keeps every path inside the root.
+    const std::string root = c.webRoot.empty() ? ZUGW_DEFAULT_WEB_ROOT : c.webRoot;
+    if (IsDirectory(root)) s.set_mount_point("/", root);
 }
 
 bool HttpServer::Start(std::string* error) {

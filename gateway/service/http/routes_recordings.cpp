@@ -145,7 +145,8 @@ void AddRecordingRoutes(httplib::Server& server, HttpContext& ctx) {
         json list = json::array();
         for (const RecordingInfo& f : found) {
             json j = {{"name", f.name}, {"channel", f.channel}, {"size", f.size}, {"words", f.words},
-                      {"start", f.start.empty() ? json() : json(f.start)}, {"end", nullptr},
+                      {"start", f.start.empty() ? json() : json(f.start)},
+                      {"end", f.end.empty() ? json() : json(f.end)},
                       {"download", "/api/recorders/" + r->Name() + "/recordings/" + f.name}};
             list.push_back(j);
         }

@@ -70,7 +70,7 @@ struct Gateway::Parts {
 
     void Added(const std::shared_ptr<Recorder>& r);
     void Removing(const std::shared_ptr<Recorder>& r);
-    void Announce();
+    void Announce(const std::vector<RecorderConfig>& all);
 };
 
 void Gateway::Parts::Added(const std::shared_ptr<Recorder>& r) {
@@ -94,15 +94,18 @@ void Gateway::Parts::Removing(const std::shared_ptr<Recorder>& r) {
     if (media) media->RemoveRecorder(r->Name());
 }
 
-// What the event sinks need to know of the recorders now served.
-void Gateway::Parts::Announce() {
+// What the event sinks need to know of the recorders: the alarms' senders
+// among all of the file (one alarm listener may serve every shard), the
+// served ones for MQTT.
+void Gateway::Parts::Announce(const std::vector<RecorderConfig>& all) {
     std::map<std::string, std::string> byAddress;
-    std::vector<MqttRecorder> list;
-    for (const auto& r : recorders->All()) {
+    for (const RecorderConfig& c : all) {
         char address[65] = {};
-        if (ZU_DVR_NET_GetHostByName(r->Config().host.c_str(), address) == 0) byAddress[address] = r->Name();
-        list.push_back({r->Name(), r->Config().channels, r->Status().state == "online"});
+        if (ZU_DVR_NET_GetHostByName(c.host.c_str(), address) == 0) byAddress[address] = c.name;
     }
+    std::vector<MqttRecorder> list;
+    for (const auto& r : recorders->All())
+        list.push_back({r->Name(), r->Config().channels, r->Status().state == "online"});
     AlarmListener::SetRecorders(std::move(byAddress));
     if (mqtt) mqtt->SetRecorders(list);
 }
@@ -185,7 +188,7 @@ bool Gateway::Start(std::string* error) {
     LogLine("serving " + std::to_string(change.added.size()) + " of " + std::to_string(c.recorders.size()) +
             " recorders" + (p.shard.count > 1 ? " (shard " + std::to_string(p.shard.index) + "/" +
                                                     std::to_string(p.shard.count) + ")" : std::string()));
-    p.Announce();
+    p.Announce(c.recorders);
 
     if (c.alarms) {
         ZuResult rc;
@@ -230,7 +233,7 @@ void Gateway::Reload() {
     };
     LogLine("reload: added " + names(change.added) + ", removed " + names(change.removed) + ", changed " +
             names(change.changed) + ", kept " + std::to_string(change.kept.size()));
-    p.Announce();
+    p.Announce(next.recorders);
 }
 
 void Gateway::Stop() {

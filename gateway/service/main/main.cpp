@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
                      options.config.c_str());
         return 1;
     }
+    if (!options.httpListen.empty()) config.httpListen = options.httpListen;
+    if (!options.rtspListen.empty()) config.rtspListen = options.rtspListen;
     if (options.checkConfig) {
         std::printf("%s: valid (%zu recorders)\n", options.config.c_str(), config.recorders.size());
         return 0;

@@ -8,7 +8,7 @@
 namespace zugw {
 
 const char* HelpText() {
-    return "Usage: zudvr-gateway --config FILE [--shard I/N] [--check-config]\n"
+    return "Usage: zudvr-gateway --config FILE [OPTION]...\n"
            "Serves the recorders of FILE (TOML) as RTSP streams, an HTTP/JSON API,\n"
            "MQTT, webhook and server-sent events, until SIGTERM or SIGINT; SIGHUP\n"
            "reads FILE again and restarts only the recorders whose entry changed.\n"
@@ -19,6 +19,9 @@ const char* HelpText() {
            "                   (0: valid, 1: errors)\n"
            "  --shard I/N      serve only the recorders of shard I of N (0 <= I < N): a\n"
            "                   stable hash of each recorder's name, or its own 'shard'\n"
+           "  --http-listen HOST:PORT  the HTTP API there instead of [http] listen\n"
+           "  --rtsp-listen HOST:PORT  RTSP there instead of [rtsp] listen (several\n"
+           "                   instances of one file)\n"
            "  --version        print the version and exit\n"
            "  --help           print this help and exit\n"
            "\n"
@@ -48,15 +51,24 @@ int ParseOptions(int argc, char** argv, Options* o, bool* exitNow) {
             o->checkConfig = true;
             continue;
         }
-        if (a == "--config" || a == "--shard") {
+        if (a == "--config" || a == "--shard" || a == "--http-listen" || a == "--rtsp-listen") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "zudvr-gateway: %s needs a value\n", a.c_str());
                 *exitNow = true;
                 return 2;
             }
             const std::string v = argv[++i];
+            std::string host;
+            int port;
             if (a == "--config") {
                 o->config = v;
+            } else if (a == "--http-listen" || a == "--rtsp-listen") {
+                if (!SplitHostPort(v, &host, &port)) {
+                    std::fprintf(stderr, "zudvr-gateway: %s takes HOST:PORT, not %s\n", a.c_str(), v.c_str());
+                    *exitNow = true;
+                    return 2;
+                }
+                (a == "--http-listen" ? o->httpListen : o->rtspListen) = v;
             } else if (!ParseShard(v, &o->shard)) {
                 std::fprintf(stderr, "zudvr-gateway: --shard takes I/N with 0 <= I < N <= 1024, not %s\n", v.c_str());
                 *exitNow = true;

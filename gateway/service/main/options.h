@@ -10,6 +10,7 @@ struct Options {
     std::string config;
     bool checkConfig = false;
     Shard shard;
+    std::string httpListen, rtspListen;  // override the file's: one file for several instances
 };
 
 // 0: run; otherwise the exit code (help, version, or a usage error, which

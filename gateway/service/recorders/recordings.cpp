@@ -21,6 +21,18 @@ std::set<std::pair<const Recorder*, int>> busyChannels;
 
 }  // namespace
 
+// The end of a file named chCC_YYYYMMDD_HHMMSS-HHMMSS.ext, the form that
+// carries it; empty for other names.
+std::string EndFromName(const std::string& name, const Day& day) {
+    if (name.size() < 26 || name.compare(0, 2, "ch") != 0 || name[4] != '_' || name[13] != '_' || name[20] != '-')
+        return std::string();
+    DateTime t;
+    t.day = day;
+    if (!ParseDateTime(FormatDay(day) + "T" + name.substr(21, 2) + ":" + name.substr(23, 2) + ":" + name.substr(25, 2), &t))
+        return std::string();
+    return FormatDateTime(t);
+}
+
 bool ValidRecordingName(const std::string& name) {
     if (name.empty() || name.size() > 127 || name[0] == '.') return false;
     for (char c : name)
@@ -55,6 +67,7 @@ ZuResult SearchRecordings(Recorder& r, const Day& day, int channel, std::vector<
             info.channel = info.words[1] < RECORD_CHANNEL_SLOTS ? static_cast<int>(info.words[1]) : channel;
             if (info.words[2] < 86400) info.start = FormatDayTime(day, info.words[2]);
             info.size = info.words[3];
+            info.end = EndFromName(info.name, day);
             if (channel >= 0 && info.channel != channel) continue;
             out->push_back(std::move(info));
         }

@@ -25,6 +25,7 @@ struct RecordingInfo {
     std::array<std::uint32_t, 4> words{};
     int channel = -1;
     std::string start;  // empty when the words give none
+    std::string end;    // empty when the name does not carry it
     std::uint64_t size = 0;
 };
 

@@ -122,7 +122,7 @@ std::vector<SettingFunction> Build() {
     std::vector<SettingFunction> all;
 #define ZU_SRDK_ENTRY(name, shape, size) \
     all.push_back({#name, #shape, size, reinterpret_cast<void (*)()>(&name), IsGet(Shape::shape)});
-#include ZUGW_CATALOGUE_DEF
+#include ZUGW_CATALOGUE_DEF  // the public catalogue, beside the header
 #undef ZU_SRDK_ENTRY
     return all;
 }

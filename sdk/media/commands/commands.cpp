@@ -8,6 +8,7 @@
 #include "platform/thread.h"
 #include "sdk/device/device_base.h"
 #include "sdk/device/dev_socket.h"
+#include "sdk/media/exchange/temporary_connection.h"
 #include "sdk/media/exchange/transact.h"
 
 namespace zu {
@@ -18,19 +19,12 @@ constexpr long kShutdownWaitSeconds = 5;
 constexpr std::int32_t kShutdownAnswerMin = 4;
 
 std::int32_t Whole(std::size_t n) { return static_cast<std::int32_t>(n); }
-
-// A temporary connection to the device's address.
-bool Aim(DevSocket& connection, const DeviceBase& device) {
-    const DevSocket* control = device.ControlSocket();
-    if (!control) return false;
-    connection.SetAddress(control->Address(), control->Port());
-    return true;
-}
 }  // namespace
 
 std::int32_t DeviceCommands::PZTAction(const std::int32_t words[2], std::int32_t channel) {
-    DevSocket connection;
-    if (!Aim(connection, device_)) return ERR_NO_CONTROL_SOCKET;
+    TemporaryConnection temporary(device_.ControlSocket(), plat::Deadline::Never());
+    if (!temporary.Aimed()) return ERR_NO_CONTROL_SOCKET;
+    DevSocket& connection = temporary.Socket();
     unsigned char block[kRequestFrameSize] = {};
     BuildHeader(block, kCmdPtz);
     BuildPtzBody(block + kMsgHeaderSize, words, channel);
@@ -42,8 +36,9 @@ std::int32_t DeviceCommands::PZTAction(const std::int32_t words[2], std::int32_t
 }
 
 std::int32_t DeviceCommands::ShutDownMachine(std::int32_t mode) {
-    DevSocket connection;
-    if (!Aim(connection, device_)) return ERR_NO_CONTROL_SOCKET;
+    TemporaryConnection temporary(device_.ControlSocket(), plat::Deadline::Never());
+    if (!temporary.Aimed()) return ERR_NO_CONTROL_SOCKET;
+    DevSocket& connection = temporary.Socket();
     unsigned char block[kRequestFrameSize] = {};
     BuildHeader(block, kCmdShutdown);
     BuildShutdownBody(block + kMsgHeaderSize, mode);

@@ -3,8 +3,10 @@
 #include <new>
 
 #include "sdk/common/library_settings.h"
-#include "sdk/media/device/cdevice26.h"
+#include "sdk/device/device_base.h"
 #include "sdk/media/wire/command_layouts.h"
+#include "sdk/media/exchange/exact_read.h"
+#include "sdk/media/exchange/temporary_connection.h"
 #include "sdk/media/exchange/transact.h"
 
 namespace zu {
@@ -17,29 +19,21 @@ std::int32_t Whole(std::size_t n) { return static_cast<std::int32_t>(n); }
 // The command's exchange on a connection that stays open for the data.
 std::int32_t Announce(DevSocket& connection, unsigned char (&block)[kRequestFrameSize], std::int32_t* length) {
     *length = Whole(sizeof block);
-    const std::int32_t r = CDevice26::Transact(connection, block, length, Whole(sizeof block), true,
-                                               kStandardWaitSeconds);
+    const std::int32_t r = Transact(connection, block, length, Whole(sizeof block), true, kStandardWaitSeconds);
     return r != 0 ? r : ReadRespHead(block).errorcode;
 }
 
-// Exactly n bytes, each wait as long as an answer's; the end of the
-// connection or a wait that runs out before the last byte fails.
+// Exactly n bytes, each wait as long as an answer's.
 bool ReceiveExactly(DevSocket& connection, unsigned char* into, std::int32_t n) {
-    for (std::int32_t have = 0; have < n;) {
-        std::int32_t ask = n - have;
-        if (!connection.Receive(into + have, &ask, kStandardWaitSeconds) || ask == 0) return false;
-        have += ask;
-    }
-    return true;
+    ReadRule rule{kStandardWaitSeconds};
+    return ReadExact(connection, into, static_cast<std::size_t>(n), rule) == ReadEnd::Full;
 }
 }  // namespace
 
 std::int32_t ConfigBlockTransfer::Read(ConfigBlock* block) {
-    const DevSocket* control = device_.ControlSocket();
-    if (!control) return ERR_NO_CONTROL_SOCKET;
-    DevSocket connection;
-    connection.SetAddress(control->Address(), control->Port());
-    connection.SetDeadline(CallDeadline());
+    TemporaryConnection temporary(device_.ControlSocket(), CallDeadline());
+    if (!temporary.Aimed()) return ERR_NO_CONTROL_SOCKET;
+    DevSocket& connection = temporary.Socket();
     unsigned char head[kRequestFrameSize] = {};
     BuildHeader(head, kCmdReadConfig);
     std::int32_t length = 0;
@@ -71,11 +65,9 @@ std::int32_t ConfigBlockTransfer::Read(ConfigBlock* block) {
 }
 
 std::int32_t ConfigBlockTransfer::Write(const ConfigBlock* block) {
-    const DevSocket* control = device_.ControlSocket();
-    if (!control) return ERR_NO_CONTROL_SOCKET;
-    DevSocket connection;
-    connection.SetAddress(control->Address(), control->Port());
-    connection.SetDeadline(CallDeadline());
+    TemporaryConnection temporary(device_.ControlSocket(), CallDeadline());
+    if (!temporary.Aimed()) return ERR_NO_CONTROL_SOCKET;
+    DevSocket& connection = temporary.Socket();
     unsigned char frame[kRequestFrameSize] = {};
     BuildHeader(frame, kCmdWriteConfig);
     BuildWriteConfigBody(frame + kMsgHeaderSize, block->size);
@@ -89,8 +81,7 @@ std::int32_t ConfigBlockTransfer::Write(const ConfigBlock* block) {
         } else {
             unsigned char answer[kRequestFrameSize] = {};
             length = 0;  // nothing more to send: Transact only reads the answer
-            r = CDevice26::Transact(connection, answer, &length, Whole(sizeof answer), false,
-                                    kWriteAnswerWaitSeconds);
+            r = Transact(connection, answer, &length, Whole(sizeof answer), false, kWriteAnswerWaitSeconds);
             if (r == 0) r = ReadRespHead(answer).errorcode;
         }
     }

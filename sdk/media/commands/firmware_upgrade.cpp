@@ -10,10 +10,10 @@
 #include "platform/thread.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
-#include "sdk/media/device/cdevice26.h"
 #include "sdk/device/manage_thread.h"
 #include "sdk/device/task_notice.h"
 #include "sdk/media/wire/command_layouts.h"
+#include "sdk/media/exchange/transact.h"
 
 namespace zu {
 
@@ -41,7 +41,7 @@ FirmwareUpgrade::FirmwareUpgrade(ManageThread& worker, TaskNotice& notice, DevSo
 
 FirmwareUpgrade::~FirmwareUpgrade() { worker_.Stop(); }
 
-std::int32_t FirmwareUpgrade::Start(const char* path, ZuWindowHandle window, std::uint32_t message) {
+std::int32_t FirmwareUpgrade::StartUpload(const char* path, ZuWindowHandle window, std::uint32_t message) {
     if (notice_.busy.load()) return ERR_UPGRADE_BUSY;
     if (std::strlen(path) >= sizeof notice_.localPath) return ERR_INVALID_ARG;
     // Ends the pause of an upload that is over, without its done report.
@@ -104,8 +104,8 @@ void FirmwareUpgrade::Run() {
     }
     unsigned char* buffer = work.get();
     auto exchange = [&](std::int32_t length) {
-        std::int32_t r = CDevice26::Transact(connection_, buffer, &length, static_cast<std::int32_t>(kChunkSize),
-                                             false, kAnswerWaitSeconds);
+        std::int32_t r =
+            Transact(connection_, buffer, &length, static_cast<std::int32_t>(kChunkSize), false, kAnswerWaitSeconds);
         return r != 0 ? r : ReadRespHead(buffer).errorcode;
     };
     auto fail = [&](std::uint32_t code, std::intptr_t value) {

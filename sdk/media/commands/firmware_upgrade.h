@@ -31,7 +31,7 @@ public:
     // 0 once the worker runs; ERR_UPGRADE_BUSY while an upload runs or when
     // the worker cannot start; ERR_INVALID_ARG for a path longer than the
     // notice holds.
-    std::int32_t Start(const char* path, ZuWindowHandle window, std::uint32_t message);
+    std::int32_t StartUpload(const char* path, ZuWindowHandle window, std::uint32_t message);
 
 private:
     static std::int32_t Routine(void* self);

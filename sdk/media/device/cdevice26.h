@@ -30,6 +30,7 @@
 #include "sdk/media/commands/firmware_upgrade.h"
 #include "sdk/media/live/live_streams.h"
 #include "sdk/media/commands/password_check.h"
+#include "sdk/media/exchange/transact.h"
 #include "sdk/media/recordings/picture_stream.h"
 #include "sdk/media/recordings/record_data.h"
 #include "sdk/media/recordings/search.h"
@@ -43,15 +44,17 @@ public:
     CDevice26();
     ~CDevice26() override;
 
-    // One request/response exchange on a connection (see sdk/media/exchange/transact.cpp).
+    // The documented name of the exchange (sdk/media/exchange/transact.h).
     static std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length,
-                                 std::int32_t bufferSize, bool connectFirst, long waitSeconds);
+                                 std::int32_t bufferSize, bool connectFirst, long waitSeconds) {
+        return zu::Transact(connection, buffer, length, bufferSize, connectFirst, waitSeconds);
+    }
 
     bool Valid() const { return search_.Valid(); }
 
     std::int32_t StartRealAV(std::int32_t, std::int32_t channel, std::int32_t, std::int32_t, std::int32_t word1,
                              std::int32_t word2, const char* text1, const char* text2) override {
-        return live_.Start(channel, word1, word2, text1, text2);
+        return live_.StartChannel(channel, word1, word2, text1, text2);
     }
     std::int32_t SetRealDataCallBack(std::int32_t channel, ZuUserWord context, RealDataCallback callback) override {
         return live_.SetCallback(channel, context, callback);
@@ -71,7 +74,7 @@ public:
     }
     std::int32_t VodDownloadClipVMS(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
                                     std::int32_t word4) override {
-        return download_.Start(name, word1, word2, word3, word4);
+        return download_.StartClip(name, word1, word2, word3, word4);
     }
     std::int32_t StopDownLoadVideoFile() override { return download_.Stop(); }
     std::int32_t SetRecordDataCallBack(std::int32_t channel, RecordDataCallback callback, ZuUserWord user) override {
@@ -85,7 +88,7 @@ public:
         return pictures_.SetCallback(channel, reinterpret_cast<PictureDataCallback>(value));
     }
     std::int32_t StartPictureStream(std::int32_t channel, std::int32_t mode, ZuUserWord user) override {
-        return pictures_.Start(channel, mode, user);
+        return pictures_.StartPictures(channel, mode, user);
     }
 
     std::int32_t PZTAction(std::int32_t* words, std::int32_t channel, std::int32_t) override {
@@ -115,7 +118,7 @@ public:
         return talk_.Send(data, length);
     }
     std::int32_t UpdateFiletoDvr(const char* path, ZuWindowHandle window, std::uint32_t message) override {
-        return upgrade_.Start(path, window, message);
+        return upgrade_.StartUpload(path, window, message);
     }
 
     // True while the channel holds a stream connection (streaming or lost).

@@ -8,6 +8,7 @@
 #include "sdk/common/trace.h"
 #include "sdk/device/probe_device.h"
 #include "sdk/media/device/cdevice26.h"
+#include "sdk/media/device/identify.h"
 #include "sdk/srdk/remote_config.h"
 
 namespace zu {
@@ -44,8 +45,10 @@ ZuResult Identify(ProbeDevice& probe, const char* address, std::int32_t port, co
                   const char* password, const plat::Deadline& openEnd, std::uint32_t* info) {
     ZuResult r = probe.SetAddress(address, port, user, password);
     if (r != 0) return r;
-    if (probe.ControlSocket()) probe.ControlSocket()->SetDeadline(openEnd);
-    return probe.Identify(info);
+    DevSocket* control = probe.ControlSocket();
+    if (!control) return ERR_NO_CONTROL_SOCKET;
+    control->SetDeadline(openEnd);
+    return IdentifyRecorder(*control, info);
 }
 
 // A device of the served family, addressed and typed, its remote side

@@ -1,9 +1,9 @@
-// The identification exchange (command 10) of a device being opened.
+#include "sdk/media/device/identify.h"
+
 #include <cstring>
 
-#include "platform/thread.h"
 #include "sdk/device/dev_socket.h"
-#include "sdk/device/probe_device.h"
+#include "sdk/media/exchange/exact_read.h"
 #include "sdk/media/wire/wire.h"
 
 namespace zu {
@@ -16,9 +16,7 @@ constexpr int kMaxEmptyReads = 6;
 constexpr std::uint32_t kEmptyReadPauseMs = 20;
 }  // namespace
 
-std::int32_t ProbeDevice::Identify(std::uint32_t* info) {
-    if (!controlSocket_) return ERR_NO_CONTROL_SOCKET;
-    DevSocket& s = *controlSocket_;
+std::int32_t IdentifyRecorder(DevSocket& s, std::uint32_t* info) {
     if (s.NeverConnected() && !s.Connect()) return ERR_CONNECT_PROBE;
 
     unsigned char block[kRequestFrameSize] = {};
@@ -28,18 +26,8 @@ std::int32_t ProbeDevice::Identify(std::uint32_t* info) {
     if (!s.SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_SEND;
 
     // The answer is always a whole block, read into the request's place.
-    std::int32_t have = 0;
-    int emptyReads = 0;
-    while (have < static_cast<std::int32_t>(sizeof block)) {
-        std::int32_t n = static_cast<std::int32_t>(sizeof block) - have;
-        if (!s.Receive(block + have, &n, kReadWaitSeconds)) return ERR_RECEIVE;
-        if (n == 0) {
-            plat::SleepMs(kEmptyReadPauseMs);
-            if (++emptyReads >= kMaxEmptyReads) return ERR_RECEIVE;
-            continue;
-        }
-        have += n;
-    }
+    ReadRule rule{kReadWaitSeconds, kMaxEmptyReads, kEmptyReadPauseMs};
+    if (ReadExact(s, block, sizeof block, rule) != ReadEnd::Full) return ERR_RECEIVE;
     if (GetLE32(block + kConfirmOffset) != 1) return ERR_RECEIVE;
     *info = GetLE32(block + kInfoOffset);
     return 0;

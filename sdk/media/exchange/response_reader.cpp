@@ -18,15 +18,11 @@ ResponseReader::Step ResponseReader::Got(std::size_t n) {
     return received_ < expected_ ? Step::More : Step::Done;
 }
 
-std::int32_t ReadResponse(DevSocket& connection, ResponseReader& reader, long waitSeconds, int emptyReadLimit) {
-    for (int empty = 0;;) {
-        std::int32_t n = static_cast<std::int32_t>(reader.Missing());
-        if (!connection.Receive(reader.Next(), &n, waitSeconds)) return ERR_RECEIVE;
-        if (n == 0) {
-            if (++empty >= emptyReadLimit) return ERR_RECEIVE;
-            continue;
-        }
-        switch (reader.Got(static_cast<std::size_t>(n))) {
+std::int32_t ReadResponse(DevSocket& connection, ResponseReader& reader, ReadRule rule) {
+    for (;;) {
+        const std::size_t missing = reader.Missing();
+        if (ReadExact(connection, reader.Next(), missing, rule) != ReadEnd::Full) return ERR_RECEIVE;
+        switch (reader.Got(missing)) {
         case ResponseReader::Step::More:
             break;
         case ResponseReader::Step::Done:

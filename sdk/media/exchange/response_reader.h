@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sdk/device/dev_socket.h"
+#include "sdk/media/exchange/exact_read.h"
 #include "sdk/media/wire/wire.h"
 
 namespace zu {
@@ -40,11 +41,9 @@ private:
     RespHead head_{0, 0};
 };
 
-// Reads with one DevSocket::Receive per step, each waiting up to
-// waitSeconds (and never past the connection's deadline).  0 when the answer
-// is in; ERR_RECEIVE on a failed or timed-out read, on the emptyReadLimit-th
-// read that brought nothing (the recorder closed), or when the reader
+// Reads the head, then the rest, each an exact read by rule.  0 when the
+// answer is in; ERR_RECEIVE when a read did not come whole or the reader
 // refused the head.
-std::int32_t ReadResponse(DevSocket& connection, ResponseReader& reader, long waitSeconds, int emptyReadLimit);
+std::int32_t ReadResponse(DevSocket& connection, ResponseReader& reader, ReadRule rule);
 
 }  // namespace zu

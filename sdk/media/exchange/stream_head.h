@@ -1,7 +1,7 @@
 // The answers that open a stream on a socket of Tcp_Connect (download
 // tasks, record data, picture streams): the 8-byte head, and for the first
 // two the announced size behind it.  A head may arrive in pieces; each
-// piece is waited for with Tcp_Recv's 10 s limit and none past the
+// piece is an exact read with Tcp_Recv's 10 s wait and none past the
 // deadline, so a recorder that trickles cannot hold a request.
 #pragma once
 #include <cstddef>
@@ -11,10 +11,6 @@
 #include "platform/net.h"
 
 namespace zu {
-
-enum class Recv { Full, TimedOut, Closed };
-// Reads exactly n bytes.
-Recv RecvFull(plat::SocketHandle s, unsigned char* buffer, std::size_t n, const plat::Deadline& deadline);
 
 // A download task's answer: true with the announced size when the head
 // came whole with errorcode 0 and a body, and its 4 size bytes followed.

@@ -5,7 +5,7 @@
 namespace zu {
 
 namespace {
-constexpr long kWaitMs = 10000;
+constexpr long kWaitMs = kTcpWaitSeconds * 1000;
 }
 
 plat::SocketHandle Tcp_Connect(const char* address, std::int32_t port, const plat::Deadline& deadline) {
@@ -29,13 +29,13 @@ bool Tcp_Send(plat::SocketHandle s, const void* data, std::int32_t length, const
     return o == plat::IoOutcome::Done;
 }
 
-bool Tcp_Recv(plat::SocketHandle s, void* buffer, std::int32_t* length, const plat::Deadline& deadline) {
+bool Tcp_Recv(plat::SocketHandle s, void* buffer, std::int32_t* length, const plat::Deadline& deadline, long waitMs) {
     if (!length) return false;
     if (s == plat::kInvalidSocket || !buffer || *length <= 0) {
         *length = 0;
         return false;
     }
-    if (plat::WaitReadyMs(s, deadline.Cap(kWaitMs), plat::WaitMode::Read) != 1) {
+    if (plat::WaitReadyMs(s, deadline.Cap(waitMs), plat::WaitMode::Read) != 1) {
         *length = 0;
         return false;
     }

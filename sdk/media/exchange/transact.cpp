@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "sdk/common/library_settings.h"
-#include "sdk/media/device/cdevice26.h"
 #include "sdk/media/exchange/response_reader.h"
+#include "sdk/media/exchange/temporary_connection.h"
 #include "sdk/media/wire/wire.h"
 
 namespace zu {
@@ -19,8 +19,8 @@ std::size_t AnswerCapacity(std::int32_t bufferSize) {
     return static_cast<std::size_t>(bufferSize < kMaxPackSize ? bufferSize : kMaxPackSize);
 }
 
-std::int32_t CDevice26::Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length,
-                                 std::int32_t bufferSize, bool connectFirst, long waitSeconds) {
+std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length, std::int32_t bufferSize,
+                      bool connectFirst, long waitSeconds) {
     if (connectFirst && !connection.Connect()) return ERR_CONNECT;
     if (!connection.SendAll(buffer, *length)) {
         connection.Close();
@@ -28,9 +28,10 @@ std::int32_t CDevice26::Transact(DevSocket& connection, unsigned char* buffer, s
     }
     if (bufferSize < static_cast<std::int32_t>(kRespHeadSize)) return ERR_RECEIVE;
     std::memset(buffer, 0, 4);
-    // One below the head's 8 bytes makes the head the answer.
+    // A packSize above the capacity is refused at the head; one below the
+    // head's 8 bytes makes the head the answer.
     ResponseReader reader(buffer, AnswerCapacity(bufferSize), false);
-    const std::int32_t r = ReadResponse(connection, reader, waitSeconds, kEmptyReadLimit);
+    const std::int32_t r = ReadResponse(connection, reader, ReadRule{waitSeconds, kEmptyReadLimit});
     if (r != 0) return r;
     *length = static_cast<std::int32_t>(reader.Head().packSize);
     return 0;
@@ -38,15 +39,10 @@ std::int32_t CDevice26::Transact(DevSocket& connection, unsigned char* buffer, s
 
 std::int32_t StandardExchange(const DevSocket* control, unsigned char* block, std::int32_t blockLength,
                               std::int32_t bufferSize, std::int32_t* responseLength) {
-    if (!control) return ERR_NO_CONTROL_SOCKET;
-    DevSocket temporary;
-    temporary.SetAddress(control->Address(), control->Port());
-    // Within the call that runs it (an open sets one on the control
-    // connection), and never longer than one call's bound.
-    temporary.SetDeadline(control->Deadline().Sooner(CallDeadline()));
+    TemporaryConnection temporary(control, CallDeadline());
+    if (!temporary.Aimed()) return ERR_NO_CONTROL_SOCKET;
     std::int32_t length = blockLength;
-    std::int32_t r = CDevice26::Transact(temporary, block, &length, bufferSize, true, kStandardWaitSeconds);
-    temporary.Close();
+    const std::int32_t r = Transact(temporary.Socket(), block, &length, bufferSize, true, kStandardWaitSeconds);
     if (r != 0) return r;
     if (responseLength) *responseLength = length;
     return ReadRespHead(block).errorcode;

@@ -1,11 +1,12 @@
-// The live-stream request of a connection (command 3): the request, its
-// answer, and the start of the receive thread that follows it.
+#include "sdk/media/live/live_request.h"
+
 #include <cstring>
 #include <new>
 
 #include "sdk/common/trace.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/lan/diagnostics_log.h"
+#include "sdk/media/exchange/response_reader.h"
 #include "sdk/media/wire/wire.h"
 
 namespace zu {
@@ -33,47 +34,37 @@ bool BuildLiveStreamRequest(unsigned char* block, std::int32_t channel, std::int
 }
 }  // namespace
 
-std::int32_t DevSocket::StartStream(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
-                                    const char* text1, const char* text2, std::uint32_t* streamId1,
-                                    std::uint32_t* streamId2) {
-    if (HasReceiveThread()) return ERR_ALREADY_STARTED;
-    if (!Connect()) return ERR_CONNECT;
+std::int32_t RequestLiveStream(DevSocket& stream, std::int32_t channel, std::int32_t streamWord1,
+                               std::int32_t streamWord2, const char* text1, const char* text2,
+                               std::uint32_t* streamId1, std::uint32_t* streamId2) {
+    if (stream.HasReceiveThread()) return ERR_ALREADY_STARTED;
+    if (!stream.Connect()) return ERR_CONNECT;
     unsigned char block[kRequestFrameSize] = {};
     if (!BuildLiveStreamRequest(block, channel, streamWord1, streamWord2, text1, text2)) return ERR_INVALID_ARG;
-    if (!SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_CONNECT;
+    if (!stream.SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_CONNECT;
 
     // Only the bytes still missing are asked for: the stream follows the
     // answer on this connection, and its first bytes belong to the callback.
+    // A head announcing 500 bytes or more is refused before anything more
+    // is read.
     unsigned char response[kRequestFrameSize] = {};
-    std::int32_t have = 0;
-    std::int32_t want = static_cast<std::int32_t>(kRespHeadSize);
-    bool headIn = false;
-    RespHead head{0, 0};
-    for (int reads = 0; have < want; ++reads) {
-        if (reads == kMaxResponseReads) return ERR_RECEIVE;
-        std::int32_t ask = want - have;
-        if (have + ask >= static_cast<std::int32_t>(sizeof response)) {
-            Trace("申请视频失败: revlen=%d, revSize=%d\n", have, ask);
-            return ERR_RECEIVE;
-        }
-        if (!Receive(response + have, &ask, kResponseWaitSeconds)) return ERR_RECEIVE;
-        have += ask;
-        if (!headIn && have >= static_cast<std::int32_t>(kRespHeadSize)) {
-            headIn = true;
-            head = ReadRespHead(response);
-            Trace("vms_resp_head errorcode=%d, packSize=%d\n", head.errorcode, static_cast<int>(head.packSize));
-            // A head announcing 500 bytes or more is refused by the check
-            // above before anything more is read.
-            want = head.packSize >= sizeof response ? static_cast<std::int32_t>(sizeof response)
-                                                     : static_cast<std::int32_t>(head.packSize);
-        }
+    ResponseReader reader(response, sizeof response - 1, false);
+    const std::int32_t r = ReadResponse(stream, reader, ReadRule{kResponseWaitSeconds, kMaxResponseReads, 0,
+                                                                 kMaxResponseReads});
+    const RespHead head = reader.Head();
+    if (reader.HeadIn())
+        Trace("vms_resp_head errorcode=%d, packSize=%d\n", head.errorcode, static_cast<int>(head.packSize));
+    if (r != 0) {
+        if (reader.HeadIn() && head.packSize >= sizeof response)
+            Trace("申请视频失败: revlen=%d, revSize=%d\n", static_cast<int>(reader.Received()),
+                  static_cast<int>(head.packSize - reader.Received()));
+        return ERR_RECEIVE;
     }
     if (head.errorcode != 0) return head.errorcode;
     *streamId1 = GetLE32(response + kStreamIdOffset);
     *streamId2 = GetLE32(response + kStreamIdOffset + 4);
 
-    std::int32_t r = StartReceiving();
-    if (r != 0) return r;
+    if (const std::int32_t started = stream.StartReceiving()) return started;
     WriteLog(kStreamStartedMessage);
     return 0;
 }

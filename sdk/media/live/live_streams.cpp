@@ -5,12 +5,13 @@
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
 #include "sdk/device/scoped_lock.h"
+#include "sdk/media/live/live_request.h"
 
 namespace zu {
 
-std::int32_t LiveStreams::Start(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
+std::int32_t LiveStreams::StartChannel(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2,
                                 const char* text1, const char* text2) {
-    ReapRetired(false);
+    retired_.Reap(false);
     ScopedLock hold(&channelLocks_[channel]);
     if (Has(channel)) return ERR_ALREADY_STARTED;
     const DevSocket* control = device_.ControlSocket();
@@ -23,7 +24,7 @@ std::int32_t LiveStreams::Start(std::int32_t channel, std::int32_t streamWord1, 
     Attach(channel, stream);
 
     std::uint32_t id1 = 0, id2 = 0;
-    std::int32_t r = stream->StartStream(channel, streamWord1, streamWord2, text1, text2, &id1, &id2);
+    std::int32_t r = RequestLiveStream(*stream, channel, streamWord1, streamWord2, text1, text2, &id1, &id2);
     if (r != 0) {
         Detach(channel);
         stream->Close();
@@ -38,7 +39,7 @@ std::int32_t LiveStreams::Start(std::int32_t channel, std::int32_t streamWord1, 
 
 std::int32_t LiveStreams::Stop(std::int32_t channel) {
     records_[channel].active.store(0);
-    ReapRetired(false);
+    retired_.Reap(false);
     DevSocket* stream = nullptr;
     {
         // Out of its slot first: no registration reaches it while it goes.
@@ -52,7 +53,7 @@ std::int32_t LiveStreams::Stop(std::int32_t channel) {
     // Inside one of the device's callbacks the stop did not wait: the object
     // lives on until its thread has ended.
     if (device_.InOwnCallback()) {
-        Retire(stream);
+        retired_.Keep(stream);
     } else {
         delete stream;
     }
@@ -62,7 +63,7 @@ std::int32_t LiveStreams::Stop(std::int32_t channel) {
 void LiveStreams::StopAll() {
     for (std::int32_t channel = 0; channel < CHANNEL_SLOTS; ++channel)
         if (Has(channel)) Stop(channel);
-    ReapRetired(true);
+    retired_.Reap(true);
 }
 
 bool LiveStreams::Has(std::int32_t channel) const {
@@ -81,38 +82,6 @@ DevSocket* LiveStreams::Detach(std::int32_t channel) {
     DevSocket* stream = streams_[channel];
     streams_[channel] = nullptr;
     return stream;
-}
-
-void LiveStreams::Retire(DevSocket* stream) {
-    ScopedLock sink(&sinkLock_);
-    stream->nextRetired = retired_;
-    retired_ = stream;
-}
-
-void LiveStreams::ReapRetired(bool wait) {
-    // Never joins from inside a callback: the thread waited for might be the
-    // caller's own, or wait for it.
-    if (device_.InOwnCallback()) return;
-    DevSocket* done = nullptr;
-    {
-        ScopedLock sink(&sinkLock_);
-        for (DevSocket** at = &retired_; *at;) {
-            DevSocket* s = *at;
-            if (wait || s->ReceiveEnded()) {
-                *at = s->nextRetired;
-                s->nextRetired = done;
-                done = s;
-            } else {
-                at = &s->nextRetired;
-            }
-        }
-    }
-    while (done) {
-        DevSocket* next = done->nextRetired;
-        done->StopReceiving();  // joins, then closes
-        delete done;
-        done = next;
-    }
 }
 
 std::int32_t LiveStreams::SetCallback(std::int32_t channel, ZuUserWord context, RealDataCallback callback) {

@@ -6,6 +6,7 @@
 
 #include "ZuDvrNet.h"
 #include "platform/sync.h"
+#include "sdk/device/deferred_reap.h"
 
 namespace zu {
 
@@ -28,7 +29,7 @@ public:
     LiveStreams& operator=(const LiveStreams&) = delete;
 
     // Channels are checked by the exports (0 to CHANNEL_SLOTS - 1).
-    std::int32_t Start(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2, const char* text1,
+    std::int32_t StartChannel(std::int32_t channel, std::int32_t streamWord1, std::int32_t streamWord2, const char* text1,
                        const char* text2);
     // From inside a callback of the device it does not wait for the stream's
     // thread (see ReceiverThread); the channel is idle at once either way.
@@ -47,24 +48,20 @@ private:
     // callback pair, or takes it out again (null when there is none).
     void Attach(std::int32_t channel, DevSocket* stream);
     DevSocket* Detach(std::int32_t channel);
-    // A stream stopped from inside a callback: kept until its thread has
-    // ended, then joined and freed by a later start or stop from outside, or
-    // by StopAll (wait: join those still running too).
-    void Retire(DevSocket* stream);
-    void ReapRetired(bool wait);
-
     DeviceBase& device_;
     DevSocket* streams_[CHANNEL_SLOTS] = {};
     RealDataCallback callbacks_[CHANNEL_SLOTS] = {};
     ZuUserWord contexts_[CHANNEL_SLOTS] = {};
     // Serialise the start of a channel with its slot's hand-over to a stop.
     plat::CriticalSection channelLocks_[CHANNEL_SLOTS];
-    // Guards the slots, the callback pairs and the retired list against a
+    // Guards the slots and the callback pairs against a
     // registration from another thread (or from a callback).  Held only for a
     // few stores, never across an exchange or a join, so a callback that
     // registers again while a stop waits for its thread goes on.
     mutable plat::CriticalSection sinkLock_;
-    DevSocket* retired_ = nullptr;  // list through DevSocket::nextRetired
+    // Streams stopped from inside a callback, freed by a later start or stop
+    // from outside, or by StopAll.
+    DeferredReap retired_{static_cast<const void*>(&device_)};
     StreamRecord records_[CHANNEL_SLOTS];
 };
 

@@ -2,6 +2,7 @@
 
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
+#include "sdk/device/scoped_lock.h"
 #include "sdk/media/exchange/tcp_io.h"
 #include "sdk/media/wire/wire.h"
 
@@ -17,15 +18,13 @@ void ChannelStream::Stop() {
         thread_.Stop();  // asks only: the thread ends once the callback returns
         return;
     }
-    lock_.Enter();
+    ScopedLock hold(&lock_);
     thread_.Stop(kStopWaitMs);
-    lock_.Leave();
 }
 
 ChannelStream::Request::Request(ChannelStream& slot)
-    : lock_(slot.device_.InOwnCallback() ? nullptr : &slot.lock_), ready_(0) {
-    if (lock_) {
-        lock_->Enter();
+    : inCallback_(slot.device_.InOwnCallback()), hold_(inCallback_ ? nullptr : &slot.lock_), ready_(0) {
+    if (!inCallback_) {
         // A new request ends the one still running, as its stop would.
         slot.thread_.Stop(kStopWaitMs);
     } else if (slot.thread_.Held()) {
@@ -33,10 +32,6 @@ ChannelStream::Request::Request(ChannelStream& slot)
         return;
     }
     slot.CloseSocket();
-}
-
-ChannelStream::Request::~Request() {
-    if (lock_) lock_->Leave();
 }
 
 std::int32_t ChannelStream::Open(const unsigned char* block, const plat::Deadline& deadline) {

@@ -12,6 +12,7 @@
 #include "platform/net.h"
 #include "platform/sync.h"
 #include "sdk/device/receiver_thread.h"
+#include "sdk/device/scoped_lock.h"
 
 namespace zu {
 
@@ -39,11 +40,11 @@ protected:
     class Request {
     public:
         explicit Request(ChannelStream& slot);
-        ~Request();
         std::int32_t Ready() const { return ready_; }
 
     private:
-        plat::CriticalSection* lock_;
+        bool inCallback_;
+        ScopedLock hold_;  // none from inside a callback
         std::int32_t ready_;
     };
 

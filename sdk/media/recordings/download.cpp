@@ -6,6 +6,7 @@
 #include "platform/thread.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/callback_guard.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
 #include "sdk/device/scoped_lock.h"
@@ -36,7 +37,7 @@ std::int32_t DeviceDownload::SetCallback(ZuUserWord user, FileDataCallback callb
     return 0;
 }
 
-std::int32_t DeviceDownload::Start(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
+std::int32_t DeviceDownload::StartClip(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
                                    std::int32_t word4) {
     Trace("---------------------------------StartDownload1\n");
     unsigned char block[kRequestFrameSize] = {};
@@ -91,7 +92,7 @@ std::int32_t DeviceDownload::Exchange(unsigned char* block) {
     Trace("---------------------------------StartDownload3\n");
     std::memset(block, 0, kRequestFrameSize);
     ResponseReader reader(block, kDownloadAnswerLimit, false);
-    const std::int32_t r = ReadResponse(connection_, reader, kAnswerWaitSeconds, kEmptyAnswerReads);
+    const std::int32_t r = ReadResponse(connection_, reader, ReadRule{kAnswerWaitSeconds, kEmptyAnswerReads});
     if (r != 0 && reader.HeadIn() && reader.Head().packSize > kDownloadAnswerLimit)
         Trace("DownLoad read data error revlen=%d revSize=%d\n", static_cast<int>(reader.Received()),
               static_cast<int>(reader.Head().packSize - reader.Received()));
@@ -140,11 +141,7 @@ void DeviceDownload::Deliver(std::int32_t length, std::int32_t totalLength, unsi
     if (!callback) return;
     DownloadBlock block{length, totalLength, data};
     callingThread_.store(plat::CurrentThreadId());
-    try {
-        callback(user, &block);
-    } catch (...) {
-        // The application's exception is its own; the download goes on.
-    }
+    CallApplication(callback, user, &block);
     callingThread_.store(0);
 }
 

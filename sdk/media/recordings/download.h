@@ -30,7 +30,7 @@ public:
     std::int32_t SetCallback(ZuUserWord user, FileDataCallback callback);
     // Asks for the file; on success its blocks follow on the thread.  A name
     // that does not fit the request's field is refused before any traffic.
-    std::int32_t Start(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
+    std::int32_t StartClip(const char* name, std::int32_t word1, std::int32_t word2, std::int32_t word3,
                        std::int32_t word4);
     // Ends the download and waits for its thread, except from inside one of
     // the device's callbacks, where it only asks.  Always 0.

@@ -5,9 +5,9 @@
 
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/callback_guard.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
-#include "sdk/device/scoped_lock.h"
 #include "sdk/media/wire/download_wire.h"
 #include "sdk/media/exchange/stream_head.h"
 #include "sdk/media/exchange/tcp_io.h"
@@ -26,12 +26,8 @@ constexpr std::int32_t kEndedTotal = -3;
 const char kTaskOwner = 0;
 
 // Tasks ended from inside a callback, waiting for their threads to return.
-struct EndedTasks {
-    plat::CriticalSection lock;
-    DownloadTask* first = nullptr;
-};
-EndedTasks& Ended() {
-    static EndedTasks list;
+DeferredReap& Ended() {
+    static DeferredReap list(&kTaskOwner);
     return list;
 }
 }  // namespace
@@ -45,7 +41,7 @@ DownloadTask::~DownloadTask() {
 
 DownloadTask* DownloadTask::Begin(const DeviceBase& device, const char* name, std::int32_t word1, std::int32_t word2,
                                   std::int32_t word3, std::int32_t word4, FileDataCallback callback, ZuUserWord user) {
-    ReapEnded();
+    Ended().Reap(false);
     // The task's own field holds 259 characters, but the request only 127:
     // a longer name could not be asked for without cutting it.
     if (!name || std::strlen(name) >= kNameField || !DownloadNameFits(name)) return nullptr;
@@ -73,42 +69,13 @@ ZuResult DownloadTask::End(DownloadTask* task) {
     if (task->thread_.Stop(kEndWaitMs) == ReceiverThread::Stopped::Deferred) {
         // Inside a task's callback: its thread returns after this call does.
         task->callback_.store(nullptr);
-        EndedTasks& ended = Ended();
-        ScopedLock hold(&ended.lock);
-        task->nextEnded_ = ended.first;
-        ended.first = task;
+        Ended().Keep(task);
         return 0;
     }
     task->callback_.store(nullptr);
     delete task;
-    ReapEnded();
+    Ended().Reap(false);
     return 0;
-}
-
-void DownloadTask::ReapEnded() {
-    // A stop from a task's callback would not join; the next call from
-    // outside does.
-    if (ReceiverThread::CallingFrom(&kTaskOwner)) return;
-    DownloadTask* done = nullptr;
-    {
-        EndedTasks& ended = Ended();
-        ScopedLock hold(&ended.lock);
-        for (DownloadTask** at = &ended.first; *at;) {
-            DownloadTask* t = *at;
-            if (t->thread_.Ended()) {
-                *at = t->nextEnded_;
-                t->nextEnded_ = done;
-                done = t;
-            } else {
-                at = &t->nextEnded_;
-            }
-        }
-    }
-    while (done) {
-        DownloadTask* next = done->nextEnded_;
-        delete done;  // its thread has returned: the join is immediate
-        done = next;
-    }
 }
 
 bool DownloadTask::Open() {
@@ -161,11 +128,7 @@ void DownloadTask::Deliver(std::int32_t length, std::int32_t totalLength, unsign
     FileDataCallback callback = callback_.load();
     if (!callback) return;
     DownloadBlock block{length, totalLength, data};
-    try {
-        callback(user_, &block);
-    } catch (...) {
-        // The application's exception is its own; the task goes on.
-    }
+    CallApplication(callback, user_, &block);
 }
 
 void* BeginDownloadTask(DeviceBase& device, const char* fileName, std::int32_t word1, std::int32_t word2,

@@ -9,6 +9,7 @@
 
 #include "ZuDvrNet.h"
 #include "platform/net.h"
+#include "sdk/device/deferred_reap.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/receiver_thread.h"
 
@@ -16,7 +17,7 @@ namespace zu {
 
 class DeviceBase;
 
-class DownloadTask final : private ReceiverThread::Body {
+class DownloadTask final : private ReceiverThread::Body, public DeferredReap::Entry {
 public:
     static constexpr std::size_t kNameField = 260;  // 259 characters and the terminator
     static constexpr std::int32_t kReadSize = 10240;
@@ -37,14 +38,13 @@ public:
 
 private:
     DownloadTask();
-    ~DownloadTask();
-    // Frees the tasks ended from inside callbacks whose threads have returned.
-    static void ReapEnded();
+    ~DownloadTask() override;
 
     bool Turn(ReceiverThread& thread) override;
     void ReportEnd() override;
     void Stopped() override { CloseSocket(); }
     void Wake() override;
+    bool ThreadEnded() const override { return thread_.Ended(); }
     // Steps 1 to 4: connect, ask, read the head; false on any failure.
     bool Open();
     void Deliver(std::int32_t length, std::int32_t totalLength, unsigned char* data);
@@ -61,7 +61,6 @@ private:
     std::uint32_t totalLength_ = 0;
     int failures_ = 0;
     unsigned char buffer_[kReadSize] = {};
-    DownloadTask* nextEnded_ = nullptr;
     ReceiverThread thread_;  // last: it ends before the members it uses go
 };
 

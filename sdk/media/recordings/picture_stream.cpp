@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/callback_guard.h"
 #include "sdk/device/scoped_lock.h"
 #include "sdk/media/recordings/channel_stream.h"
 #include "sdk/media/wire/picture_record_reader.h"
@@ -110,11 +111,8 @@ private:
 
     void Call(unsigned char* data, std::int32_t length) {
         if (!runCallback_) return;
-        try {
-            runCallback_(static_cast<DeviceHandle>(&device_), data, length, kPictureKind, runUser_, channel_);
-        } catch (...) {
-            // The application's exception is its own; the stream goes on.
-        }
+        CallApplication(runCallback_, static_cast<DeviceHandle>(&device_), data, length, kPictureKind, runUser_,
+                        channel_);
     }
 
     plat::CriticalSection sinkLock_;
@@ -140,7 +138,7 @@ std::int32_t PictureStreams::SetCallback(std::int32_t channel, PictureDataCallba
     return 0;
 }
 
-std::int32_t PictureStreams::Start(std::int32_t channel, std::int32_t mode, ZuUserWord user) {
+std::int32_t PictureStreams::StartPictures(std::int32_t channel, std::int32_t mode, ZuUserWord user) {
     if (channel < 0 || channel >= RECORD_CHANNEL_SLOTS) return ERR_INVALID_ARG;
     return slots_[channel]->Begin(mode, user);
 }

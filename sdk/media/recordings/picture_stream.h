@@ -27,7 +27,7 @@ public:
     // A channel outside 0 to 15 gives ERR_INVALID_ARG.
     std::int32_t SetCallback(std::int32_t channel, PictureDataCallback callback);
     // 0, or -1 for every failure of the request.
-    std::int32_t Start(std::int32_t channel, std::int32_t mode, ZuUserWord user);
+    std::int32_t StartPictures(std::int32_t channel, std::int32_t mode, ZuUserWord user);
 
 private:
     class Slot;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "sdk/common/library_settings.h"
+#include "sdk/device/callback_guard.h"
 #include "sdk/device/scoped_lock.h"
 #include "sdk/media/wire/record_data_wire.h"
 #include "sdk/media/exchange/stream_head.h"
@@ -119,11 +120,7 @@ private:
 
     void Call(unsigned char* data, std::int32_t countOrStatus) {
         if (!runCallback_) return;
-        try {
-            runCallback_(channel_, data, countOrStatus, runUser_);
-        } catch (...) {
-            // The application's exception is its own; the stream goes on.
-        }
+        CallApplication(runCallback_, channel_, data, countOrStatus, runUser_);
     }
 
     plat::CriticalSection sinkLock_;

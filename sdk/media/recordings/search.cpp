@@ -9,6 +9,7 @@
 #include "sdk/device/device_base.h"
 #include "sdk/device/scoped_lock.h"
 #include "sdk/media/exchange/response_reader.h"
+#include "sdk/media/exchange/temporary_connection.h"
 #include "sdk/media/wire/search_wire.h"
 
 namespace zu {
@@ -30,9 +31,9 @@ std::int32_t RecordSearch::Run(std::int32_t selectorA, const std::tm* start, con
 
     std::memset(buffer_, 0, kRequestFrameSize);
     BuildSearchRequest(buffer_, selectorA, selectorB, *start, *end);
-    DevSocket connection;
-    connection.SetAddress(control->Address(), control->Port());
-    connection.SetDeadline(plat::Deadline::InMs(static_cast<std::uint32_t>(Settings().socketTimeoutMs) + kBoundMs));
+    TemporaryConnection temporary(control,
+                                  plat::Deadline::InMs(static_cast<std::uint32_t>(Settings().socketTimeoutMs) + kBoundMs));
+    DevSocket& connection = temporary.Socket();
     if (!connection.Connect()) return ERR_CONNECT;
     if (!connection.SendAll(buffer_, static_cast<std::int32_t>(kRequestFrameSize))) {
         connection.Close();
@@ -42,7 +43,7 @@ std::int32_t RecordSearch::Run(std::int32_t selectorA, const std::tm* start, con
     // A packSize below the head cannot be counted and one above the buffer
     // cannot be held: both are refused before anything lands past the head.
     ResponseReader reader(buffer_, kBufferSize, true);
-    const std::int32_t r = ReadResponse(connection, reader, kWaitSeconds, 1);
+    const std::int32_t r = ReadResponse(connection, reader, ReadRule{kWaitSeconds});
     connection.Close();
     if (r != 0) {
         Trace("-------------------SearchEnd1\n");

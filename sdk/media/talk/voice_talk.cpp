@@ -5,22 +5,19 @@
 #include "platform/clock.h"
 #include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
+#include "sdk/device/callback_guard.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/device/device_base.h"
+#include "sdk/device/scoped_lock.h"
 #include "sdk/media/wire/command_layouts.h"
 #include "sdk/media/wire/talk_answer_reader.h"
+#include "sdk/media/exchange/exact_read.h"
 #include "sdk/media/exchange/tcp_io.h"
 
 namespace zu {
 
 namespace {
 constexpr std::int32_t kBlock = static_cast<std::int32_t>(kRequestFrameSize);
-
-struct Lock {
-    plat::CriticalSection& cs;
-    explicit Lock(plat::CriticalSection& c) : cs(c) { cs.Enter(); }
-    ~Lock() { cs.Leave(); }
-};
 
 void BuildTalkRequest(unsigned char (&block)[kRequestFrameSize], Command command, const TalkParam& param,
                       bool start) {
@@ -60,11 +57,14 @@ std::int32_t VoiceTalk::OpenDirection(Command command, const TalkParam& param,
     unsigned char block[kRequestFrameSize];
     BuildTalkRequest(block, command, param, true);
     if (!Tcp_Send(s, block, kBlock, end)) return ERR_SEND;
+    // Exact reads of what the reader asks for: the head, then the body's
+    // pieces.
     TalkAnswerReader answer;
+    ReadRule rule{kTcpWaitSeconds};
     for (;;) {
-        std::int32_t n = static_cast<std::int32_t>(answer.Missing());
-        if (!Tcp_Recv(s, answer.Next(), &n, end) || n == 0) return ERR_RECEIVE;
-        if (answer.Got(static_cast<std::size_t>(n)) == TalkAnswerReader::Step::Done) return answer.Result();
+        const std::size_t n = answer.Missing();
+        if (ReadExact(s, answer.Next(), n, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
+        if (answer.Got(n) == TalkAnswerReader::Step::Done) return answer.Result();
     }
 }
 
@@ -73,7 +73,7 @@ std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, 
         return ERR_TALK_ACTIVE;
     if (!param || !callback) return ERR_INVALID_ARG;
     {
-        Lock g(callbackLock_);
+        ScopedLock hold(&callbackLock_);
         callback_ = callback;
         user_ = user;
     }
@@ -89,11 +89,11 @@ std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, 
                 receiveResult = ERR_THREAD_START;
             } else {
                 {
-                    Lock g(runLock_);
+                    ScopedLock hold(&runLock_);
                     runSocket_ = receiveSocket_.load();
                 }
                 if (!thread_.Start()) {
-                    Lock g(runLock_);
+                    ScopedLock hold(&runLock_);
                     runSocket_ = plat::kInvalidSocket;
                     receiveResult = ERR_THREAD_START;
                 }
@@ -103,7 +103,7 @@ std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, 
     }
     std::int32_t sendResult = 0;
     if (sendSocket_.load() == plat::kInvalidSocket) {
-        Lock g(sendLock_);
+        ScopedLock hold(&sendLock_);
         sendResult = OpenDirection(kCmdTalkSend, copy, sendSocket_);
         if (sendResult != 0) Trace("Send failed: 0x%08X in Line %d \n", sendResult, __LINE__);
     }
@@ -118,7 +118,7 @@ std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, 
         EndReceiving();
     }
     {
-        Lock g(sendLock_);
+        ScopedLock hold(&sendLock_);
         const plat::SocketHandle send = sendSocket_.load();
         if (send != plat::kInvalidSocket) {
             BuildTalkRequest(block, kCmdTalkSend, copy, false);
@@ -141,7 +141,7 @@ std::int32_t VoiceTalk::Close(const TalkParam* param) {
 
 std::int32_t VoiceTalk::Send(const void* data, std::int32_t length) {
     if (receiveSocket_.load() == plat::kInvalidSocket) return ERR_CONNECT;
-    Lock g(sendLock_);
+    ScopedLock hold(&sendLock_);
     return Tcp_Send(sendSocket_.load(), data, length) ? 0 : ERR_SEND;
 }
 
@@ -157,7 +157,7 @@ void VoiceTalk::EndReceiving() {
 }
 
 void VoiceTalk::CloseSendSocket() {
-    Lock g(sendLock_);
+    ScopedLock hold(&sendLock_);
     const plat::SocketHandle s = sendSocket_.exchange(plat::kInvalidSocket);
     if (s != plat::kInvalidSocket) Tcp_Close(s);
 }
@@ -171,7 +171,7 @@ bool VoiceTalk::Turn(ReceiverThread& thread) {
         TalkDataCallback callback;
         ZuUserWord user;
         {
-            Lock g(callbackLock_);
+            ScopedLock hold(&callbackLock_);
             callback = callback_;
             user = user_;
         }
@@ -180,7 +180,7 @@ bool VoiceTalk::Turn(ReceiverThread& thread) {
             std::memset(&block, 0, sizeof block);
             block.count = n;
             block.data = buffer_;
-            callback(user, &block);
+            CallApplication(callback, user, &block);
         }
     }
     return thread.Pause(kReadPauseMs);
@@ -188,11 +188,11 @@ bool VoiceTalk::Turn(ReceiverThread& thread) {
 
 void VoiceTalk::Stopped() {
     {
-        Lock g(callbackLock_);
+        ScopedLock hold(&callbackLock_);
         callback_ = nullptr;
         user_ = 0;
     }
-    Lock g(runLock_);
+    ScopedLock hold(&runLock_);
     Tcp_Close(runSocket_);
     runSocket_ = plat::kInvalidSocket;
 }
@@ -200,7 +200,7 @@ void VoiceTalk::Stopped() {
 // The read of a turn returns at once; the socket stays open until the run
 // closes it, so its number is never reused under a read.
 void VoiceTalk::Wake() {
-    Lock g(runLock_);
+    ScopedLock hold(&runLock_);
     if (runSocket_ != plat::kInvalidSocket) plat::ShutdownBoth(runSocket_);
 }
 
