@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
         command = program + " " + host + " " + port + " admin example-password example_download.bin";
     } else if (name == "lan_discovery") {
         command = program + " 2";
+    } else if (name == "cpp_wrapper_tour") {
+        command = program + " " + host + " " + port + " admin example-password";
     } else if (name == "config_edit") {
         command = program + " " + host;
     } else {

@@ -7,11 +7,12 @@ for p in cmake ninja-build g++ clang libclang-rt-dev libgtest-dev googletest lib
   have "$p" || need+=("$p")
 done
 # The SDK's own checks: pkg-config for the installed tree, pytest for the
-# Python package, Mono for the C# declarations, Google Benchmark, help2man
+# Python package and its wheel in a venv, Mono and NUnit for the C# binding, Google Benchmark, help2man
 # for the manual pages, ffmpeg for a real H.264 stream through the simulator,
 # Doxygen for the HTML reference, tshark and tcpdump for the Wireshark
 # dissector's tests.
-for p in pkg-config python3-pytest mono-mcs mono-runtime libbenchmark-dev help2man ffmpeg doxygen tshark tcpdump; do
+for p in pkg-config python3-pytest python3-venv python3-pip python3-setuptools python3-wheel mono-mcs mono-runtime \
+         libnunit-cil-dev nunit-console libbenchmark-dev help2man ffmpeg doxygen tshark tcpdump; do
   have "$p" || need+=("$p")
 done
 # The release packages: cpack's Debian tools (dpkg-shlibdeps, file) and lintian.

@@ -1,11 +1,13 @@
 // One live channel served over RTSP, either by the gateway's media engine or
 // by a minimal relay on GStreamer's RTSP server (one shared appsrc pipeline),
+// or (fmp4) to one browser's fragmented MP4 subscription,
 // fed the same H.264 bytes at the clip's frame rate (times --speed). Each
 // picture carries an SEI with the monotonic time it was fed, so clients can
 // tell the latency. Runs until standard input closes.
 #include <gst/app/gstappsrc.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -172,6 +174,50 @@ int RunOurs(const std::string& listen, Feeder& feeder) {
     return 0;
 }
 
+// A browser's view: the fragmented MP4 of one subscription, each fragment's
+// stamps read back as it is handed out; prints the latency figures.
+int RunFmp4(const std::string& listen, Feeder& feeder, double seconds) {
+    zugw::media::MediaOptions options;
+    options.rtspListen = listen;
+    zugw::media::MediaService service(options);
+    std::string error;
+    if (!service.Start(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    zugw::media::ChannelFeed feed;
+    feed.start = [&feeder](std::function<void(const uint8_t*, size_t)> onData, std::function<void()>) {
+        feeder.Start([onData](const std::string& picture) {
+            onData(reinterpret_cast<const uint8_t*>(picture.data()), picture.size());
+        });
+        return 0;
+    };
+    feed.stop = [&feeder] { feeder.Stop(); };
+    service.AddChannel("lobby", 0, feed);
+    auto subscription = service.SubscribeFmp4("lobby", 0);
+    std::vector<double> latencies;
+    std::string chunk;
+    const auto warm = Clock::now() + std::chrono::seconds(2);
+    const auto end = warm + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end && subscription->Next(chunk, std::chrono::seconds(5))) {
+        const uint64_t now = NowNs();
+        if (Clock::now() < warm) continue;
+        for (size_t at = chunk.find("zugw-bench-stamp"); at != std::string::npos && at + 32 <= chunk.size();
+             at = chunk.find("zugw-bench-stamp", at + 32))
+            latencies.push_back((now - std::stoull(chunk.substr(at + 16, 16), nullptr, 16)) / 1e6);
+    }
+    subscription.reset();
+    service.Stop();
+    if (latencies.empty()) {
+        std::fprintf(stderr, "no stamped fragments\n");
+        return 1;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("fmp4 latency from feeding a picture to its fragment: p50 %.1f ms, p99 %.1f ms (%zu pictures)\n",
+                latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100], latencies.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,8 +230,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--speed")) speed = std::stod(argv[i + 1]);
     }
     const size_t colon = listen.rfind(':');
-    if ((mode != "ours" && mode != "reference") || colon == std::string::npos || clipPath.empty()) {
-        std::fprintf(stderr, "usage: zugw-bench-fanout --mode ours|reference --listen HOST:PORT --clip FILE.264 "
+    if ((mode != "ours" && mode != "reference" && mode != "fmp4") || colon == std::string::npos || clipPath.empty()) {
+        std::fprintf(stderr, "usage: zugw-bench-fanout --mode ours|reference|fmp4 --listen HOST:PORT --clip FILE.264 "
                              "[--speed X]\n");
         return 2;
     }
@@ -198,6 +244,7 @@ int main(int argc, char** argv) {
     }
     gst_init(&argc, &argv);
     Feeder feeder(std::move(pictures), speed);
+    if (mode == "fmp4") return RunFmp4(listen, feeder, 8);
     return mode == "ours" ? RunOurs(listen, feeder)
                           : RunReference(listen.substr(0, colon), listen.substr(colon + 1), feeder);
 }

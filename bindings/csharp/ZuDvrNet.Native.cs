@@ -148,7 +148,7 @@ namespace ZuDvrNet
         public static extern IntPtr ZU_DVR_NET_BeginDownloadTask(IntPtr device, [MarshalAs(UnmanagedType.LPStr)] string fileName, int word1, int word2, int word3, int word4, FileDataCallback callback, UIntPtr user);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
-        public static extern int ZU_DVR_NET_EndDownloadTask(byte[] task);
+        public static extern int ZU_DVR_NET_EndDownloadTask(IntPtr task);
 
         [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int ZU_DVR_NET_UpdateFiletoDvr(IntPtr device, [MarshalAs(UnmanagedType.LPStr)] string path, IntPtr window, uint message);

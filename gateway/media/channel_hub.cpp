@@ -176,7 +176,6 @@ void ChannelHub::Supervise() {
             if (result == 0) {
                 streaming_ = true;
                 startFailed_ = false;
-                backoff_ = options_.restartMin;
                 Log(recovering ? "stream restored" : "stream started");
                 emit(recovering ? "stream_restored" : "stream_started");
                 recovering = false;
@@ -196,7 +195,7 @@ void ChannelHub::Supervise() {
         else if (!streaming_)
             changed_.wait_until(lock, nextStart_);
         else
-            changed_.wait(lock);
+            changed_.wait_for(lock, std::chrono::seconds(1));
     }
     supervising_ = false;
 }
@@ -278,6 +277,9 @@ void ChannelHub::OnUnit(GstSample* unit) {
     std::lock_guard<std::mutex> lock(mutex_);
     GstCaps* caps = gst_sample_get_caps(unit);
     if (caps && (!lastCaps_ || caps_.empty() || !gst_caps_is_equal(caps, lastCaps_.get()))) {
+        // Pictures flow: the next loss is retried quickly again. A stream that
+        // dies before its first picture keeps backing off.
+        if (caps_.empty()) backoff_ = options_.restartMin;
         lastCaps_.reset(gst_caps_ref(caps));
         gchar* text = gst_caps_to_string(caps);
         caps_ = text;

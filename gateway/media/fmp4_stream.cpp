@@ -73,6 +73,18 @@ bool Fmp4Stream::Build(const std::string& caps) {
         if (log_) log_(viewer_->Name() + ": the MP4 pipeline would not start");
         return false;
     }
+    // Elementary streams give the parser decode times at best (none for a
+    // picture it could not place yet); the ingest stamps arrival on the
+    // monotonic clock, so "now" is on the same scale.
+    GstPtr<GstPad> muxIn(gst_pad_get_peer(GstPtr<GstPad>(gst_element_get_static_pad(parse, "src")).get()));
+    gst_pad_add_probe(
+        muxIn.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer) {
+            if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info))
+                GST_PAD_PROBE_INFO_DATA(info) = CompleteTimes(buffer, g_get_monotonic_time() * GST_USECOND);
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
     hub_->Attach(*viewer_, GST_APP_SRC(source));
     return true;
 }
@@ -107,8 +119,10 @@ void Fmp4Stream::CheckBus() {
     GstPtr<GstBus> bus(gst_element_get_bus(pipeline_));
     while (GstMessage* message = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)) {
         GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        if (log_) log_(viewer_->Name() + ": " + TakeError(error));
+        gchar* detail = nullptr;
+        gst_message_parse_error(message, &error, &detail);
+        if (log_) log_(viewer_->Name() + ": " + TakeError(error) + " (" + (detail ? detail : "") + ")");
+        g_free(detail);
         gst_message_unref(message);
         ended_ = true;
     }

@@ -25,6 +25,15 @@ void DrainPad(GstElement* pipeline, GstPad* pad) {
     gst_pad_link(pad, sink.get());
 }
 
+GstBuffer* CompleteTimes(GstBuffer* buffer, GstClockTime fallback) {
+    if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DTS_IS_VALID(buffer)) return buffer;
+    buffer = gst_buffer_make_writable(buffer);
+    if (!GST_BUFFER_DTS_IS_VALID(buffer) && !GST_BUFFER_PTS_IS_VALID(buffer)) GST_BUFFER_DTS(buffer) = fallback;
+    if (!GST_BUFFER_PTS_IS_VALID(buffer)) GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer);
+    if (!GST_BUFFER_DTS_IS_VALID(buffer)) GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
+    return buffer;
+}
+
 bool WaitForEnd(GstElement* pipeline, GstClockTime wait, std::string* error) {
     GstPtr<GstBus> bus(gst_element_get_bus(pipeline));
     GstMessage* message = gst_bus_timed_pop_filtered(

@@ -34,6 +34,11 @@ std::string TakeError(GError* error);
 // Links a stream nobody uses to a sink that discards it, so its demuxer keeps going.
 void DrainPad(GstElement* pipeline, GstPad* pad);
 
+// A buffer with both times, for a muxer: the one it lacks taken from the
+// other, or `fallback` when it has neither. Takes the buffer, returns it (or
+// a writable copy).
+GstBuffer* CompleteTimes(GstBuffer* buffer, GstClockTime fallback);
+
 // The first error or EOS on a pipeline's bus within the wait; false on timeout.
 bool WaitForEnd(GstElement* pipeline, GstClockTime wait, std::string* error);
 

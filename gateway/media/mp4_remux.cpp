@@ -23,18 +23,11 @@ struct Remux {
 
 // Elementary streams give the parser decode times at best; the muxer needs
 // presentation times as well.
-GstPadProbeReturn CompleteTimes(GstPad*, GstPadProbeInfo* info, gpointer data) {
+GstPadProbeReturn CompleteFileTimes(GstPad*, GstPadProbeInfo* info, gpointer data) {
     auto* remux = static_cast<Remux*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer) return GST_PAD_PROBE_OK;
-    if (!GST_BUFFER_PTS_IS_VALID(buffer) || !GST_BUFFER_DTS_IS_VALID(buffer)) {
-        buffer = gst_buffer_make_writable(buffer);
-        if (!GST_BUFFER_DTS_IS_VALID(buffer) && !GST_BUFFER_PTS_IS_VALID(buffer))
-            GST_BUFFER_DTS(buffer) = remux->frames * remux->frame;
-        if (!GST_BUFFER_PTS_IS_VALID(buffer)) GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer);
-        if (!GST_BUFFER_DTS_IS_VALID(buffer)) GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
-        GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    }
+    GST_PAD_PROBE_INFO_DATA(info) = CompleteTimes(buffer, remux->frames * remux->frame);
     ++remux->frames;
     return GST_PAD_PROBE_OK;
 }
@@ -55,7 +48,7 @@ void OnParsedPad(GstElement*, GstPad* pad, gpointer data) {
     GstPad* muxPad = gst_element_request_pad_simple(remux->mux, "video_%u");
     if (muxPad && gst_pad_link(pad, muxPad) == GST_PAD_LINK_OK) {
         remux->linked = true;
-        gst_pad_add_probe(muxPad, GST_PAD_PROBE_TYPE_BUFFER, CompleteTimes, remux, nullptr);
+        gst_pad_add_probe(muxPad, GST_PAD_PROBE_TYPE_BUFFER, CompleteFileTimes, remux, nullptr);
     }
     if (muxPad) gst_object_unref(muxPad);
 }

@@ -70,7 +70,8 @@ GstElement* CreateViewerElement(GstRTSPMediaFactory* factory, const GstRTSPUrl*)
     }
     g_object_set(source, "caps", parsed.get(), "is-live", TRUE, "do-timestamp", TRUE, "format", GST_FORMAT_TIME,
                  "block", FALSE, nullptr);
-    g_object_set(pay, "pt", 96, "config-interval", -1, nullptr);
+    // Parameter sets are in the stream before every key frame already (the ingest puts them there).
+    g_object_set(pay, "pt", 96, nullptr);
     gst_bin_add_many(GST_BIN(bin), source, pay, nullptr);
     gst_element_link(source, pay);
     hub->Attach(*viewer, GST_APP_SRC(source));
@@ -221,7 +222,6 @@ bool RtspServer::Start(Options options, std::string* error) {
         g_main_loop_run(loop_);
         g_main_context_pop_thread_default(context_);
     });
-    if (options_.log) options_.log("rtsp: listening on " + options_.listen);
     return true;
 }
 

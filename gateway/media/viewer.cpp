@@ -44,20 +44,18 @@ void Viewer::Offer(GstSample* unit) {
     case KeyFrameGate::Verdict::Pass:
         break;
     }
-    // The buffer is shared by every viewer: the copy shares its memory and
-    // carries this viewer's times. A live source waits out each unit's
-    // duration, which would hold a recorder catching up to its frame rate, so
-    // arrival timing drops durations too.
-    GstBuffer* copy = gst_buffer_copy(buffer);
-    if (timing_ == Timing::Arrival) {
+    // The buffer is shared by every viewer. Source timing passes it on as it
+    // is; arrival timing gives this viewer a copy (sharing its memory) without
+    // times, and without a duration too: a live source waits out each unit's
+    // duration, which would hold a recorder catching up to its frame rate.
+    GstBuffer* copy;
+    if (timing_ == Timing::Source) {
+        copy = gst_buffer_ref(buffer);
+    } else {
+        copy = gst_buffer_copy(buffer);
         GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
         GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
         GST_BUFFER_DURATION(copy) = GST_CLOCK_TIME_NONE;
-    } else if (!GST_BUFFER_PTS_IS_VALID(copy)) {
-        // Elementary streams give the parser decode times only; a muxer needs both.
-        GST_BUFFER_PTS(copy) = GST_BUFFER_DTS(copy);
-    } else if (!GST_BUFFER_DTS_IS_VALID(copy)) {
-        GST_BUFFER_DTS(copy) = GST_BUFFER_PTS(copy);
     }
     gst_app_src_push_buffer(source_, copy);
 }

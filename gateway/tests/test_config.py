@@ -58,6 +58,8 @@ ERRORS = [
     ('[[recorder]]\nname = "a"\nhost = "127.0.0.5"\npassword_env = "P"\n'
      '[[recorder]]\nname = "a"\nhost = "127.0.0.6"\npassword_env = "P"\n', 6, "used twice"),
     ('[mqtt]\nbroker = "127.0.0.1:1883"\nprefix = "a/#"\n', 3, "'prefix'"),
+    ('[rtsp]\nlinger_seconds = -1\n', 2, "'linger_seconds' must be an integer from 0 to 3600"),
+    ('[rtsp]\nviewer_queue_bytes = 1000\n', 2, "'viewer_queue_bytes' must be"),
     ('[[webhook]]\nurl = "http://user:pw@127.0.0.1:9/"\n', 2, "credentials may not stand"),
     ('[http]\nlisten = "127.0.0.1:8080"\nread_token = true\n', 1, "'read_token' needs a token"),
     ('[http\nlisten = 1\n', 1, ""),  # a TOML syntax error, with its line

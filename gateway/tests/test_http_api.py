@@ -159,3 +159,30 @@ def test_sigterm_stops_cleanly(setup):
     assert gw.proc.wait(timeout=30) == 0
     assert gw.log().rstrip().endswith("stopped")
     assert PASSWORD not in gw.log() and TOKEN not in gw.log()
+
+
+def test_tls_when_a_certificate_is_configured(tmp_path, started):
+    import ssl
+    import http.client as hc
+    cert, key = tmp_path / "cert.pem", tmp_path / "key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=gateway",
+                    "-keyout", str(key), "-out", str(cert)], check=True, capture_output=True, timeout=60)
+    host = address(31)
+    head = (f'[rtsp]\nenabled = false\n[http]\nlisten = "{host}:8080"\ntoken_env = "ZUDVR_GATEWAY_TOKEN"\n'
+            f'tls_cert = "{cert}"\ntls_key = "{key}"\n')
+    gw = started(Gateway(tmp_path, host, recorder_toml("lobby", address(32)), head=head, name="tls"))
+    context = ssl.create_default_context(cafile=str(cert))
+    context.check_hostname = False
+    c = hc.HTTPSConnection(host, 8080, context=context, timeout=30)
+    c.request("GET", "/api/recorders")
+    r = c.getresponse()
+    assert r.status == 200 and json.loads(r.read())["recorders"][0]["name"] == "lobby"
+    c.close()
+    assert "https://" in gw.log()
+    # Plain HTTP gets no answer from a TLS port.
+    status = None
+    try:
+        status = gw.request("GET", "/api/recorders", timeout=5)[0]
+    except Exception:
+        pass
+    assert status != 200

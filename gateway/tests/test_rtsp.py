@@ -12,9 +12,10 @@ from conftest import Gateway, Sim, address, recorder_toml, wait_for
 
 
 def rtsp_head(host):
+    # No LAN alarm listener: its port is fixed and the LAN tests run beside these.
     return (f'[rtsp]\nlisten = "{host}:8554"\n'
             f'[http]\nlisten = "{host}:8080"\ntoken_env = "ZUDVR_GATEWAY_TOKEN"\n'
-            f'[events]\nhealth_seconds = 1\n')
+            f'[events]\nhealth_seconds = 1\nalarms = false\n')
 
 
 @pytest.fixture(scope="module")
@@ -99,12 +100,11 @@ def test_viewers_share_one_recorder_stream_that_stops_after_the_last(served):
 
 def test_viewers_stay_across_a_recorder_restart(served, tmp_path):
     gw, sim, url = served()
-    out = tmp_path / "across.264"
-    # The recorder sends pictures at their frame rate: the player writes each
-    # one as it comes, or the file would grow only in large buffered steps.
+    out, messages = tmp_path / "across.264", tmp_path / "player.log"
+    # Its messages go to a file: an unread pipe would stop it once full; it
+    # flushes every picture, so the file shows what it received so far.
     player = subprocess.Popen(["ffmpeg", "-v", "error", "-rtsp_transport", "tcp", "-i", url, "-c", "copy",
-                               "-flush_packets", "1", "-f", "h264", "-y", str(out)],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                               "-flush_packets", "1", "-f", "h264", "-y", str(out)], stdout=subprocess.DEVNULL, stderr=open(messages, "wb"))
     try:
         wait_for(lambda: out.exists() and len(slices(out.read_bytes())) >= 25, 30, "pictures before the restart")
         sim.stop()
@@ -113,7 +113,7 @@ def test_viewers_stay_across_a_recorder_restart(served, tmp_path):
         sim.start()
         wait_for(lambda: "lobby/0: stream restored" in gw.log(), 60, "the stream to be restored")
         wait_for(lambda: len(slices(out.read_bytes())) >= before + 50, 30, "pictures after the restart")
-        assert player.poll() is None, player.stderr.read()
+        assert player.poll() is None, messages.read_text()
     finally:
         player.terminate()
         player.wait(timeout=20)

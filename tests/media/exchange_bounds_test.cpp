@@ -1,6 +1,7 @@
 // Binary-protocol exchanges against a recorder that keeps every single read
 // short but never finishes its answer: the open as a whole, and a command
-// exchange, end at their bound with the protocol's receive code.
+// exchange, end at their bound with the protocol's receive code.  An answer
+// that comes in pieces but whole within the bound is taken.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -128,6 +129,14 @@ TEST_F(ExchangeBounds, ATalkOpeningWhoseAnswerTricklesEndsAtItsBound) {
     EXPECT_EQ(-1, ZU_DVR_NET_OpenTalk(device, &param, NoAudio, 0));
     EXPECT_GE(t.Ms(), kBound - 1000);
     EXPECT_LT(t.Ms(), kBound + 4000);
+}
+
+TEST_F(ExchangeBounds, ATalkOpeningWhoseHeadComesInPiecesOpens) {
+    OpenDevice();
+    sim.SetHandler(27, Dribble(HeadThenBody(0), 3, 100));
+    TalkParam param{};
+    EXPECT_EQ(0, ZU_DVR_NET_OpenTalk(device, &param, NoAudio, 0));
+    EXPECT_EQ(0, ZU_DVR_NET_CloseTalk(device, &param));
 }
 
 }  // namespace

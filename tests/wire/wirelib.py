@@ -157,24 +157,31 @@ def tcpdump_session(folder):
     tcpdump = shutil.which("tcpdump")
     if not tcpdump or os.environ.get("ZU_IN_NETNS") != "1":
         pytest.skip("needs tcpdump inside the test's network namespace")
-    pcap = os.path.join(folder, "lo.pcap")
-    # An address of its own keeps the other tests' traffic on lo out.
-    address = "127.0.%d.%d" % (random.randrange(17, 250), random.randrange(2, 250))
-    dump = subprocess.Popen([tcpdump, "--immediate-mode", "-Z", "root", "-U", "-s", "0", "-i", "lo", "-w", pcap,
-                             "tcp and host " + address], stderr=subprocess.PIPE, text=True)
-    try:
-        line = dump.stderr.readline()
-        assert "listening on lo" in line, line
-        own, lines = record_session(folder, address)
-        # tcpdump may still be behind the kernel when the session ends (a
-        # busy machine): stop it only once every connection has closed in
-        # both directions in its file too.
-        wanted, until = len(tcp_events(own)), time.monotonic() + 30
-        while closed_connections(pcap) < wanted and time.monotonic() < until:
-            time.sleep(0.05)
-    finally:
-        dump.terminate()
-        dump.wait(timeout=30)
+    # A busy machine can make the kernel drop packets before tcpdump reads
+    # them (the live streams are megabytes): a roomy buffer, and a new run
+    # when the file still lacks a connection of the session.
+    for attempt in range(3):
+        pcap = os.path.join(folder, "lo-%d.pcap" % attempt)
+        # An address of its own keeps the other tests' traffic on lo out.
+        address = "127.0.%d.%d" % (random.randrange(17, 250), random.randrange(2, 250))
+        dump = subprocess.Popen([tcpdump, "--immediate-mode", "-Z", "root", "-U", "-B", "65536", "-s", "0", "-i", "lo",
+                                 "-w", pcap, "tcp and host " + address], stderr=subprocess.PIPE, text=True)
+        try:
+            line = dump.stderr.readline()
+            assert "listening on lo" in line, line
+            run = os.path.join(folder, "run-%d" % attempt)
+            os.makedirs(run, exist_ok=True)
+            own, lines = record_session(run, address)
+            # tcpdump may still be behind the kernel when the session ends:
+            # stop it only once every connection has closed in its file too.
+            wanted, until = len(tcp_events(own)), time.monotonic() + 30
+            while closed_connections(pcap) < wanted and time.monotonic() < until:
+                time.sleep(0.05)
+        finally:
+            dump.terminate()
+            dump.wait(timeout=30)
+        if closed_connections(pcap) >= wanted:
+            break
     return pcap, lines
 
 

@@ -4,6 +4,7 @@
 // place only once the transfer has succeeded, so a failure never leaves an
 // empty or cut file under the name asked for.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -31,7 +32,8 @@ public:
     // bytes are already there and are not written again.
     std::uint64_t Held() const { return held_; }
     // The next bytes of the stream; false once writing failed or the reader
-    // of standard output has gone.  From one thread at a time.
+    // of standard output has gone.  From one thread at a time; Failed() and
+    // ReaderGone() from any.
     bool Write(const void* data, std::size_t size);
     bool ReaderGone() const { return readerGone_; }
     bool Failed() const { return failed_; }
@@ -50,8 +52,9 @@ private:
     std::FILE* file_ = nullptr;
     SinkOptions options_;
     bool stdout_ = false;
-    bool failed_ = false;
-    bool readerGone_ = false;
+    // Written by the thread that writes, read by the one that waits.
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> readerGone_{false};
     std::uint64_t held_ = 0;
     std::uint64_t position_ = 0;  // of the stream
 };

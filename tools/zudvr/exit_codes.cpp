@@ -14,7 +14,7 @@ const ExitCodeDoc kExitCodes[] = {
     {kExitConnect, "no connection: the host cannot be resolved or reached, or its answer never came"},
     {kExitRefused, "login refused: the recorder did not accept the user and password"},
     {kExitRecorder, "recorder error: the recorder (or the library) answered with an error"},
-    {kExitLost, "lost stream: a live stream ended before its time"},
+    {kExitLost, "lost stream: a stream ended before its time or sent nothing, or a transfer came short"},
 };
 }  // namespace
 

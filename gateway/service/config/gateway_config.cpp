@@ -211,6 +211,9 @@ bool LoadConfig(const std::string& path, GatewayConfig* c, std::vector<ConfigErr
         ReadListen(r, &c->rtspListen);
         r.String("user", &c->rtspUser);
         r.Secret("password", &c->rtspPassword, !c->rtspUser.empty());
+        long long linger = -1;
+        if (r.Int("linger_seconds", 0, 3600, &linger)) c->lingerMs = static_cast<int>(linger * 1000);
+        r.Int("viewer_queue_bytes", 64ll << 10, 1ll << 30, &c->viewerQueueBytes);
     }
     if (const toml::table* t = top.SubTable("http")) {
         TableReader r(*t, "[http] ", errors);

@@ -33,6 +33,8 @@ struct GatewayConfig {
     bool rtspEnabled = true;
     std::string rtspListen = "127.0.0.1:8554";
     std::string rtspUser, rtspPassword;
+    int lingerMs = 5000;                   // a channel's stream outlives its last viewer this long
+    std::uint64_t viewerQueueBytes = 4u << 20;  // each viewer's queue before it skips to a key frame
 
     std::string httpListen = "127.0.0.1:8080";
     std::string token;         // from token_env; empty: every write is refused

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "recorders/device_commands.h"
+
 
 namespace zugw {
 
@@ -88,17 +90,13 @@ MqttReply MqttCommands::Run(const std::string& name, const json& c) {
         long long w1, w2;
         if (!Int(c, "word1", INT32_MIN, UINT32_MAX, &w1, &error) || !Int(c, "word2", INT32_MIN, UINT32_MAX, &w2, &error))
             return fail(error);
-        std::int32_t words[2] = {static_cast<std::int32_t>(w1), static_cast<std::int32_t>(w2)};
-        return result(r->Call("PZTAction", [&](DeviceHandle d) { return ZU_DVR_NET_PZTAction(d, words, ch, 0); }));
+        return result(MovePtz(*r, ch, static_cast<std::int32_t>(w1), static_cast<std::int32_t>(w2)));
     }
     if (action == "snapshot") {
         if (ch >= RECORD_CHANNEL_SLOTS) return fail("pictures are taken of channels 0 to 15");
-        std::string picture(204792, '\0');
-        std::int32_t length = 0;
-        const ZuResult rc =
-            r->Call("Snapshot", [&](DeviceHandle d) { return ZU_DVR_NET_Snapshot(d, ch, picture.data(), &length); });
+        std::string picture;
+        const ZuResult rc = TakeSnapshot(*r, ch, &picture);
         if (rc == 0) {
-            picture.resize(static_cast<size_t>(std::max(0, std::min<std::int32_t>(length, 204792))));
             reply.imageTopic = prefix_ + "/" + name + "/" + std::to_string(ch) + "/snapshot";
             reply.image = std::move(picture);
             reply.result["topic"] = reply.imageTopic;
@@ -109,9 +107,7 @@ MqttReply MqttCommands::Run(const std::string& name, const json& c) {
     if (action == "reboot") {
         long long mode = 0;
         if (c.contains("mode") && !Int(c, "mode", INT32_MIN, INT32_MAX, &mode, &error)) return fail(error);
-        return result(r->Call("ShutDownMachine", [&](DeviceHandle d) {
-            return ZU_DVR_NET_ShutDownMachine(d, static_cast<std::int32_t>(mode));
-        }));
+        return result(OrderShutdown(*r, static_cast<std::int32_t>(mode)));
     }
     if (action == "stream_start" || action == "stream_stop") {
         if (!media_) return fail("this gateway serves no live streams");

@@ -7,6 +7,7 @@
 #include "http/request_helpers.h"
 #include "http/routes.h"
 #include "recorders/clock_text.h"
+#include "recorders/device_commands.h"
 #include "recorders/settings_catalogue.h"
 
 namespace zugw {
@@ -78,17 +79,11 @@ void AddRecorderRoutes(httplib::Server& server, HttpContext& ctx) {
         int ch;
         if (!r || !PathChannel(*r, req, res, &ch)) return;
         if (ch >= RECORD_CHANNEL_SLOTS) return SendError(res, 400, "pictures are taken of channels 0 to 15");
-        std::string picture(204792, '\0');
-        std::int32_t length = 0;
-        const ZuResult rc =
-            r->Call("Snapshot", [&](DeviceHandle d) { return ZU_DVR_NET_Snapshot(d, ch, picture.data(), &length); });
+        std::string picture;
+        const ZuResult rc = TakeSnapshot(*r, ch, &picture);
         if (rc != 0) return SendResultError(res, rc, "the snapshot failed");
-        picture.resize(static_cast<size_t>(std::max(0, std::min<std::int32_t>(length, 204792))));
-        // The recorder's picture as it sent it; JPEG is what the recorders send.
-        const bool jpeg = picture.size() > 2 && static_cast<unsigned char>(picture[0]) == 0xFF &&
-                          static_cast<unsigned char>(picture[1]) == 0xD8;
         res.set_header("Cache-Control", "no-store");
-        res.set_content(picture, jpeg ? "image/jpeg" : "application/octet-stream");
+        res.set_content(picture, IsJpeg(picture) ? "image/jpeg" : "application/octet-stream");
     });
 
     server.Post(std::string(kChannel) + "/ptz", [&](const httplib::Request& req, httplib::Response& res) {
@@ -100,8 +95,7 @@ void AddRecorderRoutes(httplib::Server& server, HttpContext& ctx) {
             !BodyInt(body, res, "word1", INT32_MIN, UINT32_MAX, true, &w1) ||
             !BodyInt(body, res, "word2", INT32_MIN, UINT32_MAX, true, &w2))
             return;
-        std::int32_t words[2] = {static_cast<std::int32_t>(w1), static_cast<std::int32_t>(w2)};
-        Done(res, r->Call("PZTAction", [&](DeviceHandle d) { return ZU_DVR_NET_PZTAction(d, words, ch, 0); }), "PTZ");
+        Done(res, MovePtz(*r, ch, static_cast<std::int32_t>(w1), static_cast<std::int32_t>(w2)), "PTZ");
     });
 
     server.Get(std::string(kRecorder) + "/time", [&](const httplib::Request& req, httplib::Response& res) {
@@ -158,9 +152,7 @@ void AddRecorderRoutes(httplib::Server& server, HttpContext& ctx) {
         long long mode = 0;
         if (!r || !JsonBody(req, res, &body, true) || !BodyInt(body, res, "mode", INT32_MIN, INT32_MAX, false, &mode))
             return;
-        Done(res, r->Call("ShutDownMachine", [&](DeviceHandle d) {
-            return ZU_DVR_NET_ShutDownMachine(d, static_cast<std::int32_t>(mode));
-        }), "the reboot");
+        Done(res, OrderShutdown(*r, static_cast<std::int32_t>(mode)), "the reboot");
     });
 
     server.Post(std::string(kRecorder) + "/format", [&](const httplib::Request& req, httplib::Response& res) {

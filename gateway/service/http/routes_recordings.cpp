@@ -89,9 +89,11 @@ void Download(HttpContext& ctx, Recorder& r, const std::string& name, const std:
             }
         }
         std::fclose(f);
-        if (!ok || timedOut || ctx.stopping) {
+        // Only a file the recorder sent to its end makes a whole MP4.
+        if (!ok || timedOut || ctx.stopping || !dl->Complete()) {
             std::remove(raw.c_str());
-            if (timedOut) return SendResultError(res, ERR_RECEIVE, "the recorder stopped sending '" + name + "'");
+            if (ok && !ctx.stopping)
+                return SendResultError(res, ERR_RECEIVE, "the recorder stopped sending '" + name + "'");
             return SendError(res, ctx.stopping ? 503 : 413, ctx.stopping ? "the gateway is stopping"
                                                                           : "the recording is larger than the gateway's limit");
         }

@@ -136,6 +136,8 @@ bool Gateway::Start(std::string* error) {
         mo.rtspListen = c.rtspListen;
         mo.rtspUser = c.rtspUser;
         mo.rtspPassword = c.rtspPassword;
+        mo.lingerMs = c.lingerMs;
+        mo.viewerQueueBytes = static_cast<size_t>(c.viewerQueueBytes);
         mo.log = [](const std::string& line) { LogLine(line); };
         mo.onEvent = [&p](const std::string& recorder, int channel, const std::string& event) {
             Event e;

@@ -34,8 +34,8 @@ void ZU_STDCALL LiveChannels::OnBlock(DeviceHandle device, int32_t, int32_t, uns
 
 ZuResult LiveChannels::Start(int channel, DataFn onData, LostFn onLost) {
     if (channel < 0 || channel >= CHANNEL_SLOTS || !recorder_.HasChannel(channel)) return ERR_INVALID_ARG;
-    std::lock_guard<std::mutex> one(startLock_);
     Slot& slot = slots_[channel];
+    std::lock_guard<std::mutex> one(slot.startStop);
     {
         // A start after a loss: the library keeps a lost channel started
         // until it is stopped.
@@ -66,8 +66,8 @@ ZuResult LiveChannels::Start(int channel, DataFn onData, LostFn onLost) {
 
 void LiveChannels::Stop(int channel) {
     if (channel < 0 || channel >= CHANNEL_SLOTS) return;
-    std::lock_guard<std::mutex> one(startLock_);
     Slot& slot = slots_[channel];
+    std::lock_guard<std::mutex> one(slot.startStop);
     std::shared_ptr<Stream> s;
     {
         std::lock_guard<std::mutex> l(slot.lock);

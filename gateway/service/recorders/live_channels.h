@@ -42,6 +42,7 @@ private:
     struct Slot {
         LiveChannels* owner = nullptr;
         int channel = 0;
+        std::mutex startStop;  // one start or stop of the channel at a time; other channels go on
         std::mutex lock;
         std::shared_ptr<Stream> current;
     };
@@ -50,7 +51,6 @@ private:
     static void ReportLost(const std::shared_ptr<Stream>& s);
 
     Recorder& recorder_;
-    std::mutex startLock_;  // one start or stop of this recorder's channels at a time
     std::array<Slot, CHANNEL_SLOTS> slots_;
 };
 

@@ -12,6 +12,7 @@
 #include "sdk/media/wire/command_layouts.h"
 #include "sdk/media/wire/talk_answer_reader.h"
 #include "sdk/media/exchange/exact_read.h"
+#include "sdk/media/exchange/temporary_connection.h"
 #include "sdk/media/exchange/tcp_io.h"
 
 namespace zu {
@@ -28,12 +29,11 @@ void BuildTalkRequest(unsigned char (&block)[kRequestFrameSize], Command command
 
 // A stop request on a connection of its own; nothing is read back.
 void SendStop(const DevSocket& control, Command command, const TalkParam& param) {
-    const plat::SocketHandle s = Tcp_Connect(control.Address(), control.Port());
-    if (s == plat::kInvalidSocket) return;
+    TemporaryConnection temporary(&control, plat::Deadline::Never());
+    if (!temporary.Socket().Connect()) return;
     unsigned char block[kRequestFrameSize];
     BuildTalkRequest(block, command, param, false);
-    Tcp_Send(s, block, kBlock);
-    Tcp_Close(s);
+    temporary.Socket().SendAll(block, kBlock);
 }
 }  // namespace
 

@@ -324,7 +324,7 @@ TEST_F(MediaServiceTest, AStalledViewerNeitherStallsTheStreamNorTheOthers) {
     EXPECT_TRUE(feed.Running());
 }
 
-// The boxes of one chunk, with a flag for the first sample of each 'trun' being a sync sample.
+// The top-level boxes of one chunk, in order.
 std::vector<std::string> ChunkBoxes(const std::string& chunk) {
     std::vector<std::string> boxes;
     size_t at = 0;
@@ -338,8 +338,16 @@ std::vector<std::string> ChunkBoxes(const std::string& chunk) {
     return boxes;
 }
 
-TEST_F(MediaServiceTest, BrowsersGetAnInitSegmentThenFragmentsFromAKeyFrame) {
-    auto& feed = MakeFeed(ReadFile(ClipPath("clip.264")));
+struct Browsed {
+    const char* clip;
+    const char* config;  // the decoder configuration box in the init segment
+    const char* probed;
+};
+
+class MediaServiceBrowsers : public MediaServiceTest, public ::testing::WithParamInterface<Browsed> {};
+
+TEST_P(MediaServiceBrowsers, GetAnInitSegmentThenFragmentsFromAKeyFrame) {
+    auto& feed = MakeFeed(ReadFile(ClipPath(GetParam().clip)));
     auto& service = Serve();
     service.AddChannel("lobby", 0, feed.Feed());
     EXPECT_FALSE(service.SubscribeFmp4("lobby", 9));
@@ -349,7 +357,7 @@ TEST_F(MediaServiceTest, BrowsersGetAnInitSegmentThenFragmentsFromAKeyFrame) {
     std::string init;
     ASSERT_TRUE(browser->Next(init, std::chrono::seconds(10)));
     EXPECT_EQ(ChunkBoxes(init), (std::vector<std::string>{"ftyp", "moov"}));
-    EXPECT_NE(init.find("avcC"), std::string::npos);
+    EXPECT_NE(init.find(GetParam().config), std::string::npos);
     std::string all = init, chunk;
     for (int i = 0; i < 75; ++i) {
         ASSERT_TRUE(browser->Next(chunk, std::chrono::seconds(5)));
@@ -364,12 +372,17 @@ TEST_F(MediaServiceTest, BrowsersGetAnInitSegmentThenFragmentsFromAKeyFrame) {
         std::fclose(out);
     }
     auto probe = RunCommand(kFfprobe + " -v error -show_entries stream=codec_name,width,height -of csv=p=0 " + file);
-    EXPECT_EQ(probe.out, "h264,320,240\n");
+    EXPECT_EQ(probe.out, std::string(GetParam().probed) + "\n");
     auto packets = RunCommand(kFfprobe + " -v error -show_entries packet=flags -of csv=p=0 " + file);
     EXPECT_EQ(packets.out.substr(0, 1), "K") << packets.out.substr(0, 40);
     EXPECT_GE(std::count(packets.out.begin(), packets.out.end(), '\n'), 75);
     std::remove(file.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MediaServiceBrowsers,
+                         ::testing::Values(Browsed{"clip.264", "avcC", "h264,320,240"},
+                                           Browsed{"clip.265", "hvcC", "hevc,320,240"}),
+                         test::ClipName<Browsed>);
 
 TEST_F(MediaServiceTest, RemovingARecorderTellsItsViewersAndStopsItsStreams) {
     auto& feed = MakeFeed(ReadFile(ClipPath("clip.264")));

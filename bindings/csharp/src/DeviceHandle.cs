@@ -1,0 +1,25 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace ZuDvrNet
+{
+    /// <summary>A device of the library (ZU_DVR_NET_Open_Device or ZU_SRDK_Open_Device),
+    /// closed with ZU_DVR_NET_Close_Device when released.</summary>
+    public sealed class DeviceSafeHandle : SafeHandle
+    {
+        public DeviceSafeHandle() : base(IntPtr.Zero, true) { }
+        internal DeviceSafeHandle(IntPtr device) : base(IntPtr.Zero, true) { SetHandle(device); }
+
+        public override bool IsInvalid => handle == IntPtr.Zero;
+
+        protected override bool ReleaseHandle() => Native.ZU_DVR_NET_Close_Device(handle) == 0;
+
+        // A close refused from inside one of the device's callbacks leaves it open.
+        internal int TryClose()
+        {
+            int r = Native.ZU_DVR_NET_Close_Device(handle);
+            if (r == 0) SetHandleAsInvalid();
+            return r;
+        }
+    }
+}
