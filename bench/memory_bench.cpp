@@ -12,18 +12,22 @@
 
 #include "ZuDvrNet.h"
 #include "benches.h"
+#include "pairs.h"
 #include "sim/recorder/recorder_sim.h"
 
 namespace bench {
 namespace {
 
 // From the process status where the system has one (Linux); -1 elsewhere.
+// (Under Wine the Wine server opens the file, and it describes the server.)
 long StatusValue(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     const std::string k = std::string(key) + ":";
-    while (std::getline(status, line))
+    while (std::getline(status, line)) {
+        if (line.compare(0, 16, "Name:\twineserver") == 0) return -1;
         if (line.compare(0, k.size(), k) == 0) return std::stol(line.substr(k.size()));
+    }
     return -1;
 }
 
@@ -31,10 +35,12 @@ struct Checked {
     int channel = 0;
     std::atomic<std::uint64_t> bytes{0};
     std::atomic<std::uint64_t> wrong{0};
+    std::atomic<bool> lost{false};
 };
 
 void ZU_STDCALL Check(DeviceHandle, int32_t, int32_t, unsigned char* data, int32_t length, ZuUserWord context) {
     auto* c = reinterpret_cast<Checked*>(context);
+    if (length == STREAM_LOST) c->lost = true;
     if (length <= 0) return;
     std::uint64_t at = c->bytes.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < length; ++i)
@@ -106,27 +112,57 @@ void MemoryBench() {
 }
 
 void ScaleBench(int maxStreams, double seconds, const Peer* peer) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     Fleet fleet;
     fleet.external = peer;
     int started = 0;
+    // Per hundred streams: each start's time, and the hundred's wall time
+    // with the opens of its devices.
+    std::vector<double> starts;
+    Clock::time_point hundredBegan = Clock::now();
+    auto reportHundred = [&] {
+        const int first = started - static_cast<int>(starts.size()) + 1;
+        const double wall = ms(Clock::now() - hundredBegan);
+        const Stats t = Summarise(starts);
+        std::printf("scale: streams %d-%d: start p50 %.1f ms (%.1f-%.1f), %.0f starts/s\n", first, started, t.median,
+                    t.min, t.max, wall > 0 ? 1000.0 * static_cast<double>(starts.size()) / wall : 0.0);
+        std::fflush(stdout);
+        starts.clear();
+        hundredBegan = Clock::now();
+    };
     for (std::size_t dev = 0; started < maxStreams; ++dev) {
         if (!fleet.AddDevice(16 * 1024)) break;
         int ch = 0;
-        for (; ch < CHANNEL_SLOTS && started < maxStreams; ++ch, ++started)
+        for (; ch < CHANNEL_SLOTS && started < maxStreams; ++ch) {
+            const Clock::time_point t0 = Clock::now();
             if (!fleet.Stream(dev, ch)) break;
+            starts.push_back(ms(Clock::now() - t0));
+            if (++started % 100 == 0) reportHundred();
+        }
         if (ch < CHANNEL_SLOTS && started < maxStreams) break;
     }
+    if (!starts.empty()) reportHundred();
+    std::printf("scale: holding %d streams for %.1f s\n", started, seconds);
+    std::fflush(stdout);
+    // Every stream's count, taken twice: each must have grown in between.
+    std::vector<std::uint64_t> early;
+    for (auto& s : fleet.streams) early.push_back(s->bytes.load());
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     std::uint64_t bytes = 0, wrong = 0;
-    int silent = 0;
-    for (auto& s : fleet.streams) {
-        bytes += s->bytes.load();
-        wrong += s->wrong.load();
-        if (s->bytes.load() == 0) ++silent;
+    int stalled = 0, lost = 0;
+    for (std::size_t i = 0; i < fleet.streams.size(); ++i) {
+        const Checked& s = *fleet.streams[i];
+        bytes += s.bytes.load();
+        wrong += s.wrong.load();
+        if (s.bytes.load() == early[i]) ++stalled;
+        if (s.lost.load()) ++lost;
     }
-    std::printf("scale: %d concurrent live streams (cap %d) on %zu devices; %llu bytes, %llu out of order, %d silent\n",
+    std::printf("scale: %d concurrent live streams (cap %d) on %zu devices; %llu bytes, %llu out of order, "
+                "%d stalled, %d lost\n",
                 started, maxStreams, fleet.devices.size(), static_cast<unsigned long long>(bytes),
-                static_cast<unsigned long long>(wrong), silent);
+                static_cast<unsigned long long>(wrong), stalled, lost);
+    std::fflush(stdout);
 }
 
 }  // namespace bench

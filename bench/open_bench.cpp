@@ -24,8 +24,8 @@ double TimedMs(int times, F f) {
 // Request out, then the answer: a fixed 500-byte block (identification) or
 // a response head and its packSize.
 bool RawExchange(const sim::RecorderSim& s, const Bytes& request, bool fixedBlock) {
-    plat::SocketHandle c = RawConnect(s.Address(), s.Port());
-    if (c == plat::kInvalidSocket) return false;
+    RawSocket c = RawConnect(s.Address(), s.Port());
+    if (c == kNoRawSocket) return false;
     unsigned char answer[500];
     bool ok = RawSendAll(c, request.data(), request.size());
     if (ok && fixedBlock) {
@@ -34,7 +34,7 @@ bool RawExchange(const sim::RecorderSim& s, const Bytes& request, bool fixedBloc
         const std::uint32_t size = answer[0] | answer[1] << 8 | answer[2] << 16 | static_cast<std::uint32_t>(answer[3]) << 24;
         if (size > 8 && size <= sizeof answer) ok = RawRecvExact(c, answer + 8, size - 8);
     }
-    plat::CloseSocket(c);
+    RawClose(c);
     return ok;
 }
 
@@ -73,11 +73,11 @@ void OpenBench(int pairs) {
         },
         [&] {
             return Sample{TimedMs(times, [&] {
-                plat::SocketHandle c = RawConnect(s.Address(), s.Port());
+                RawSocket c = RawConnect(s.Address(), s.Port());
                 unsigned char head[16];
-                const bool ok = c != plat::kInvalidSocket && RawSendAll(c, start.data(), start.size()) &&
+                const bool ok = c != kNoRawSocket && RawSendAll(c, start.data(), start.size()) &&
                                 RawRecvExact(c, head, sizeof head);
-                if (c != plat::kInvalidSocket) plat::CloseSocket(c);
+                if (c != kNoRawSocket) RawClose(c);
                 return ok;
             }), 0};
         });

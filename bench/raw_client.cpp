@@ -5,22 +5,10 @@
 
 namespace bench {
 
-plat::SocketHandle RawConnect(const std::string& address, std::uint16_t port) {
-    std::uint32_t nbo = 0;
-    if (!plat::ParseIPv4(address.c_str(), &nbo)) return plat::kInvalidSocket;
-    plat::SocketHandle s = plat::TcpSocket();
-    if (s == plat::kInvalidSocket) return s;
-    if (plat::Connect(s, plat::MakeAddr(nbo, port)) != 0) {
-        plat::CloseSocket(s);
-        return plat::kInvalidSocket;
-    }
-    return s;
-}
-
-bool RawSendAll(plat::SocketHandle s, const void* data, std::size_t length) {
+bool RawSendAll(RawSocket s, const void* data, std::size_t length) {
     const char* p = static_cast<const char*>(data);
     while (length > 0) {
-        const long n = plat::Send(s, p, length);
+        const long n = RawSend(s, p, length);
         if (n <= 0) return false;
         p += n;
         length -= static_cast<std::size_t>(n);
@@ -28,10 +16,10 @@ bool RawSendAll(plat::SocketHandle s, const void* data, std::size_t length) {
     return true;
 }
 
-bool RawRecvExact(plat::SocketHandle s, void* buffer, std::size_t length) {
+bool RawRecvExact(RawSocket s, void* buffer, std::size_t length) {
     char* p = static_cast<char*>(buffer);
     while (length > 0) {
-        const long n = plat::Recv(s, p, length);
+        const long n = RawRecv(s, p, length);
         if (n <= 0) return false;
         p += n;
         length -= static_cast<std::size_t>(n);
@@ -41,35 +29,35 @@ bool RawRecvExact(plat::SocketHandle s, void* buffer, std::size_t length) {
 
 void RawStream::Run(const std::string& address, std::uint16_t port, const Bytes& request,
                     const std::atomic<bool>& stop) {
-    plat::SocketHandle s = RawConnect(address, port);
+    RawSocket s = RawConnect(address, port);
     unsigned char head[16];
-    if (s == plat::kInvalidSocket || !RawSendAll(s, request.data(), request.size()) ||
+    if (s == kNoRawSocket || !RawSendAll(s, request.data(), request.size()) ||
         !RawRecvExact(s, head, sizeof head)) {
         failed = true;
-        if (s != plat::kInvalidSocket) plat::CloseSocket(s);
+        if (s != kNoRawSocket) RawClose(s);
         return;
     }
     std::vector<unsigned char> buffer(102400);
     while (!stop.load(std::memory_order_relaxed)) {
-        const int ready = plat::WaitReady(s, 5, 0, plat::WaitMode::Read);
+        const int ready = RawWaitReadable(s, 5000);
         if (ready < 0) break;
         if (ready == 0) continue;
-        const long n = plat::Recv(s, buffer.data(), buffer.size());
+        const long n = RawRecv(s, buffer.data(), buffer.size());
         if (n <= 0) break;
         bytes.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
     }
-    plat::CloseSocket(s);
+    RawClose(s);
 }
 
 bool RawRemoteCall(const std::string& address, std::uint16_t port, const Bytes& request, Bytes* reply) {
-    plat::SocketHandle s = RawConnect(address, port);
-    if (s == plat::kInvalidSocket) return false;
+    RawSocket s = RawConnect(address, port);
+    if (s == kNoRawSocket) return false;
     bool ok = RawSendAll(s, request.data(), request.size());
     std::string header;
     char chunk[2048];
     std::size_t end = std::string::npos;
     while (ok && end == std::string::npos) {
-        const long n = plat::Recv(s, chunk, sizeof chunk);
+        const long n = RawRecv(s, chunk, sizeof chunk);
         if (n <= 0) {
             ok = false;
             break;
@@ -88,7 +76,7 @@ bool RawRemoteCall(const std::string& address, std::uint16_t port, const Bytes& 
             ok = RawRecvExact(s, reply->data() + have, length - have);
         }
     }
-    plat::CloseSocket(s);
+    RawClose(s);
     return ok;
 }
 

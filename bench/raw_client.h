@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/net.h"
+#include "raw_socket.h"
 
 namespace bench {
 
 using Bytes = std::vector<unsigned char>;
 
-plat::SocketHandle RawConnect(const std::string& address, std::uint16_t port);
-bool RawSendAll(plat::SocketHandle s, const void* data, std::size_t length);
-bool RawRecvExact(plat::SocketHandle s, void* buffer, std::size_t length);
+bool RawSendAll(RawSocket s, const void* data, std::size_t length);
+bool RawRecvExact(RawSocket s, void* buffer, std::size_t length);
 
 // One live stream: sends the start request, reads the 16-byte answer, then
 // select and recv into a 102,400-byte buffer until stop is set.

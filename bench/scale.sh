@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The most concurrent live streams one process holds, with every byte checked:
 # the Linux build and the 32-bit DLL under Wine, each against one zudvr-sim in
-# a process of its own, inside a private network namespace.
+# a process of its own, inside a private network namespace.  Each hundred
+# streams gets its median start and starts per second; under Wine also the
+# CPU its server spent meanwhile (the server every socket call goes through).
 #   bench/scale.sh [MAX_STREAMS [SECONDS]]      (after scripts/test-all.sh has built both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,11 +16,34 @@ read -r line <&"${SIM[0]}"
 [[ $line =~ on\ ([0-9.]+):([0-9]+) ]] && host=${BASH_REMATCH[1]} port=${BASH_REMATCH[2]}
 echo "linux:"
 build/linux/bench/zudvr-bench scale "$max" "$seconds" "$host" "$port" bench "$ZUDVR_SIM_PASSWORD" | grep scale
+
+# Each line with the CPU share process $1 used since the line before.
+with_cpu_of() {
+  local pid=$1 hz prev now t0 t1
+  hz=$(getconf CLK_TCK)
+  ticks() { awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0; }
+  prev=$(ticks) t0=$(date +%s%N)
+  while IFS= read -r line; do
+    now=$(ticks) t1=$(date +%s%N)
+    awk -v l="$line" -v d=$((now - prev)) -v hz="$hz" -v ns=$((t1 - t0)) \
+      'BEGIN { printf "%s; wineserver CPU %.0f %%\n", l, (ns > 0 ? 100 * d / hz / (ns / 1e9) : 0) }'
+    prev=$now t0=$t1
+  done
+}
+
 if [ -x build/win32/bench/zudvr-bench.exe ]; then
   export WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  wineserver -p3
+  wineserver -w  # a server of this prefix from an earlier run
+  # In the foreground of a job of ours, so that its CPU can be read; wine
+  # finds it through the prefix's server socket.
+  wineserver -f -p3 >/dev/null 2>&1 &
+  server_pid=$!
+  server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for _ in $(seq 100); do compgen -G "/tmp/*wine*/$server_dir/socket" >/dev/null && break; sleep 0.1; done
   echo "win32 under wine:"
-  (cd build/win32 && wine bench/zudvr-bench.exe scale "$max" "$seconds" "$host" "$port" bench "$ZUDVR_SIM_PASSWORD" | grep scale) || echo "(the process ended early)"
+  (cd build/win32 && wine bench/zudvr-bench.exe scale "$max" "$seconds" "$host" "$port" bench "$ZUDVR_SIM_PASSWORD" |
+     grep --line-buffered scale | with_cpu_of "$server_pid") || echo "(the process ended early)"
   wineserver -k || true
+  wait "$server_pid" 2>/dev/null || true
 fi
 kill "$sim_pid" 2>/dev/null || true

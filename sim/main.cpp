@@ -12,6 +12,8 @@
 #include "sim/app/request_log.h"
 #include "sim/app/sim_settings.h"
 #include "sim/capture/capture_recorder.h"
+#include "sim/media/h264_access_units.h"
+#include "sim/media/h264_frame_rate.h"
 #include "sim/configuration/config_store.h"
 #include "sim/recorder/recorder_sim.h"
 #include "sim/recordings/recording_service.h"
@@ -21,6 +23,9 @@
 #include "sim/server/mctp_server.h"
 
 namespace {
+
+// Pictures a second of an H.264 channel file that declares no rate.
+constexpr double kDefaultFps = 25;
 
 int Usage(std::FILE* to, int status) {
     std::fprintf(to,
@@ -41,7 +46,8 @@ int Usage(std::FILE* to, int status) {
         "type, channels with a file to serve or a fault, the store and the log);\n"
         "options after it override it.  --channel-file serves FILE on channel N\n"
         "over and over instead of the test pattern; an H.264 file goes out picture\n"
-        "by picture, --fps a second (default 25; 0: at --rate like any file).\n"
+        "by picture at --fps pictures a second (default: the rate the file's\n"
+        "sequence parameter set declares, else 25; 0: at --rate like any file).\n"
         "--recordings serves the recordings and pictures of DIR instead of the\n"
         "generated files: chCC_YYYYMMDD_HHMMSS-HHMMSS.264 is channel CC's H.264\n"
         "recording of that day from the first time to the second, chCC.jpg the\n"
@@ -132,7 +138,7 @@ int main(int argc, char** argv) {
                 s.channels.back().file = given.substr(colon + 1);
             }
         } else if (a == "--fps") {
-            ok = Number(v, 0, 1000, &s.fps);
+            ok = Number(v, 0, 240, &s.fps);
         } else if (a == "--recordings") {
             s.recordingsFolder = v;
         } else if (a == "--record-max-bytes") {
@@ -179,8 +185,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zudvr-sim: %s/%s is neither a recording nor a picture; left out\n",
                          s.recordingsFolder.c_str(), name.c_str());
         std::fprintf(stderr, "zudvr-sim: serving %lu recordings and %lu pictures of %s\n",
-                     static_cast<unsigned long>(folder.files.size()), static_cast<unsigned long>(folder.pictures.size()),
-                     s.recordingsFolder.c_str());
+                     static_cast<unsigned long>(folder.files.size()),
+                     static_cast<unsigned long>(folder.pictures.size()), s.recordingsFolder.c_str());
         recordings.Serve(folder);
     }
     if (s.recordings || !s.recordingsFolder.empty()) recordings.Attach(recorder);
@@ -196,13 +202,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zudvr-sim: channel %d: %s\n", c.number, error.c_str());
             return 1;
         }
-        if (c.script.source && s.fps > 0) {
-            auto pictures = std::make_shared<std::vector<sim::AccessUnit>>(
-                sim::FindAccessUnits(c.script.source->data(), c.script.source->size()));
+        if (c.script.source && s.fps != 0) {
+            const std::vector<unsigned char>& file = *c.script.source;
+            auto pictures =
+                std::make_shared<std::vector<sim::AccessUnit>>(sim::FindAccessUnits(file.data(), file.size()));
             // A file without pictures (no NAL units, or just one) is no video.
             if (pictures->size() > 1) {
+                const double declared = sim::DeclaredFrameRate(file.data(), file.size());
                 c.script.pictures = std::move(pictures);
-                c.script.picturesPerSecond = static_cast<double>(s.fps);
+                c.script.picturesPerSecond = s.fps > 0 ? s.fps : declared > 0 ? declared : kDefaultFps;
             }
         }
         recorder.ScriptStream(c.number, c.script);

@@ -3,6 +3,7 @@
 // come back as IntPtr (read them with Marshal.PtrToStringAnsi); the library
 // owns them.  Keep every delegate given to the library alive (a field) for as
 // long as the library may call it.
+#pragma warning disable 1591  // ZuDvrNet.h documents each export
 using System;
 using System.Runtime.InteropServices;
 

@@ -20,7 +20,7 @@ version=$(sed -n 's|.*<Version>\(.*\)</Version>.*|\1|p' "$here/ZuDvrNet.csproj")
 stage=$out/nupkg-stage
 rm -rf "$stage"
 mkdir -p "$stage/lib/netstandard2.0"
-mcs -nologo -warnaserror -nowarn:1591 -optimize -target:library -doc:"$stage/lib/netstandard2.0/ZuDvrNet.xml" \
+mcs -nologo -warnaserror -optimize -target:library -doc:"$stage/lib/netstandard2.0/ZuDvrNet.xml" \
     -out:"$stage/lib/netstandard2.0/ZuDvrNet.dll" "$here/ZuDvrNet.Native.cs" "$here/ZuDvrNet.Tables.cs" "$here"/src/*.cs
 if [ -n "$linux" ]; then
   mkdir -p "$stage/runtimes/linux-x64/native"

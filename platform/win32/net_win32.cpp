@@ -1,11 +1,10 @@
 #include "platform/net.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 #include "platform/wake_scope.h"
+#include "platform/win32/socket_wait_win32.h"
 #include "platform/win32/win32_headers.h"
 
 namespace plat {
@@ -40,68 +39,10 @@ int SetIntOption(SocketHandle s, int level, int name, int value) {
     return ::setsockopt(Sock(s), level, name, reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// WinSock does not end a select() when another thread shuts the socket down,
-// which is how the library wakes a receive thread before joining it.  So
-// sockets shut down here are marked until closed, and waits look at the mark
-// between short slices of select().
-class ShutdownMarks {
-public:
-    ShutdownMarks() { ::InitializeCriticalSection(&lock_); }
-    ~ShutdownMarks() { ::DeleteCriticalSection(&lock_); }
-    void Mark(SOCKET s) {
-        ::EnterCriticalSection(&lock_);
-        if (std::find(marked_.begin(), marked_.end(), s) == marked_.end()) marked_.push_back(s);
-        ::LeaveCriticalSection(&lock_);
-    }
-    void Clear(SOCKET s) {
-        ::EnterCriticalSection(&lock_);
-        marked_.erase(std::remove(marked_.begin(), marked_.end(), s), marked_.end());
-        ::LeaveCriticalSection(&lock_);
-    }
-    bool Marked(SOCKET s) {
-        ::EnterCriticalSection(&lock_);
-        bool m = std::find(marked_.begin(), marked_.end(), s) != marked_.end();
-        ::LeaveCriticalSection(&lock_);
-        return m;
-    }
-
-private:
-    CRITICAL_SECTION lock_;
-    std::vector<SOCKET> marked_;
-};
-
-ShutdownMarks& Marks() {
-    // Never destroyed: threads that run until the process ends may still wait.
-    static ShutdownMarks* marks = new ShutdownMarks;
-    return *marks;
-}
-
-// Longest select() between two looks at the shutdown mark.
-constexpr unsigned long long kSliceUs = 20000;
-
 // A new socket may carry the number of one closed elsewhere.
 SocketHandle Fresh(SOCKET s) {
-    if (s != INVALID_SOCKET) Marks().Clear(s);
+    if (s != INVALID_SOCKET) win32::Forget(s);
     return Handle(s);
-}
-
-int SelectOnce(SOCKET s, WaitMode mode, unsigned long long us) {
-    fd_set wanted, errors;
-    FD_ZERO(&wanted);
-    FD_ZERO(&errors);
-    FD_SET(s, &wanted);
-    // A connect that failed shows only in the exception set under WinSock;
-    // counting it as ready makes the caller read the error, as poll does.
-    FD_SET(s, &errors);
-    timeval tv{static_cast<long>(us / 1000000ULL), static_cast<long>(us % 1000000ULL)};
-    int r;
-    switch (mode) {
-        case WaitMode::Read: r = ::select(0, &wanted, nullptr, &errors, &tv); break;
-        case WaitMode::Write: r = ::select(0, nullptr, &wanted, &errors, &tv); break;
-        default: r = ::select(0, nullptr, nullptr, &wanted, &tv); break;
-    }
-    if (r == SOCKET_ERROR) return -1;
-    return r == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -127,22 +68,19 @@ SocketHandle UdpSocket() { return Fresh(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UD
 
 int CloseSocket(SocketHandle s) {
     return CloseNoted(s, [](SocketHandle h) {
-        int r = ::closesocket(Sock(h)) == 0 ? 0 : -1;
-        Marks().Clear(Sock(h));
-        return r;
+        // Forgotten first: once closed, the number may be another thread's.
+        win32::Forget(Sock(h));
+        return ::closesocket(Sock(h)) == 0 ? 0 : -1;
     });
 }
 
 int ShutdownBoth(SocketHandle s) {
     int r = ::shutdown(Sock(s), SD_BOTH) == 0 ? 0 : -1;
-    if (r == 0) Marks().Mark(Sock(s));
+    if (r == 0) win32::StopWaits(Sock(s));
     return r;
 }
 
-bool SetNonBlocking(SocketHandle s, bool on) {
-    u_long mode = on ? 1 : 0;
-    return ::ioctlsocket(Sock(s), FIONBIO, &mode) == 0;
-}
+bool SetNonBlocking(SocketHandle s, bool on) { return win32::SetBlockingMode(Sock(s), on); }
 
 ConnectStart StartConnect(SocketHandle s, const SockAddrV4& to) {
     sockaddr_in sin = ToNative(to);
@@ -166,34 +104,25 @@ bool PendingError(SocketHandle s, int* error) {
 
 int WaitConnected(SocketHandle s, long ms, int* error) {
     *error = 0;
-    const int w = WaitReadyMs(s, ms, WaitMode::Write);
+    if (s == kInvalidSocket) return -1;
+    int seen = -1;
+    const int w = win32::WaitSocket(Sock(s), ms, WaitMode::Write, &seen);
     if (w <= 0) return w;
+    if (seen >= 0) {
+        *error = seen;
+        return 1;
+    }
     return PendingError(s, error) ? 1 : -1;
 }
 
 int WaitReady(SocketHandle s, long seconds, long microseconds, WaitMode mode) {
     if (s == kInvalidSocket) return -1;
-    const bool forever = seconds < 0;
-    const unsigned long long total =
-        forever ? 0 : static_cast<unsigned long long>(seconds) * 1000000ULL +
-                          static_cast<unsigned long long>(microseconds < 0 ? 0 : microseconds);
-    const ULONGLONG start = ::GetTickCount64();
-    for (;;) {
-        // Shut down here: ready, and the next call on it reports the end.
-        if (Marks().Marked(Sock(s))) return 1;
-        unsigned long long us = kSliceUs;
-        bool last = false;
-        if (!forever) {
-            unsigned long long spent = (::GetTickCount64() - start) * 1000ULL;
-            unsigned long long left = spent >= total ? 0 : total - spent;
-            if (left <= kSliceUs) {
-                us = left;
-                last = true;
-            }
-        }
-        int r = SelectOnce(Sock(s), mode, us);
-        if (r != 0 || last) return r;
+    long ms = -1;
+    if (seconds >= 0) {
+        const long long total = static_cast<long long>(seconds) * 1000 + (microseconds < 0 ? 0 : (microseconds + 999) / 1000);
+        ms = total > 0x7FFFFFFELL ? 0x7FFFFFFE : static_cast<long>(total);
     }
+    return win32::WaitSocket(Sock(s), ms, mode, nullptr);
 }
 
 long Send(SocketHandle s, const void* data, std::size_t length) {
@@ -203,6 +132,9 @@ long Send(SocketHandle s, const void* data, std::size_t length) {
 
 long Recv(SocketHandle s, void* buffer, std::size_t length) {
     int r = ::recv(Sock(s), static_cast<char*>(buffer), Length(length), 0);
+    const int error = ::WSAGetLastError();
+    win32::NoteReceived(Sock(s));
+    ::WSASetLastError(error);
     return r == SOCKET_ERROR ? -1 : r;
 }
 
@@ -295,7 +227,11 @@ bool LocalAddr(SocketHandle s, SockAddrV4* out) {
     return true;
 }
 
-int Listen(SocketHandle s, int backlog) { return ::listen(Sock(s), backlog) == 0 ? 0 : -1; }
+int Listen(SocketHandle s, int backlog) {
+    if (::listen(Sock(s), backlog) != 0) return -1;
+    win32::NoteListening(Sock(s));
+    return 0;
+}
 
 SocketHandle Accept(SocketHandle s, SockAddrV4* from) {
     sockaddr_in sin{};

@@ -102,7 +102,7 @@ bool ReadSettingsFile(const std::string& path, SimSettings* s, std::string* erro
             s->recordings = on;
         } else if (key == "recordings-folder" && !value.empty()) {
             s->recordingsFolder = value;
-        } else if (key == "fps" && ParseNumber(value, 0, 1000, &n)) {
+        } else if (key == "fps" && ParseNumber(value, 0, 240, &n)) {
             s->fps = static_cast<long>(n);
         } else if (key == "store" && !value.empty()) {
             s->store = value;

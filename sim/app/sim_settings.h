@@ -7,7 +7,8 @@
 //   recordings = on             (recorded files on every day)
 //   recordings-folder = DIR     (serve the recordings and pictures of DIR instead,
 //                                see sim/recordings/recordings_folder.h)
-//   fps = 25                    (pictures a second of an H.264 channel file; 0: by rate)
+//   fps = 25                    (pictures a second of an H.264 channel file; 0: by
+//                                rate; unset: the rate the file declares, else 25)
 //   store = FOLDER              log = FILE
 //   [user admin]                answer = 9      password-env = ZUDVR_SIM_PASSWORD
 //   [channel 0]                 file = clip.264 (served over and over)
@@ -46,7 +47,7 @@ struct SimSettings {
     long rate = -1;  // -1: the simulator's default
     bool recordings = true;
     std::string recordingsFolder;  // empty: generated recordings
-    long fps = 25;
+    long fps = -1;  // -1: the rate the file declares
     std::string store;  // folder of the configuration store; empty: memory only
     std::string log;    // JSON lines of every request; empty: none
     std::vector<SimUser> users;

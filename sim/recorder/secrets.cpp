@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace sim {
 
@@ -10,7 +11,7 @@ constexpr std::size_t kHeader = 20;
 constexpr std::uint32_t kMagic = 1;
 constexpr std::uint32_t kCmdReadAccess = 32;  // the one command with a 1024-byte block
 constexpr std::size_t kRemoteHeaderLimit = 65536;
-const std::string kMethod = "REMOTE ";
+constexpr std::string_view kMethod = "REMOTE ";
 
 std::uint32_t BE32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -24,10 +25,7 @@ void MaskRequestSecrets(std::uint32_t command, unsigned char* block, std::size_t
 }
 
 bool PasswordMasked(const unsigned char* block, std::size_t n) {
-    if (n < kPasswordOffset + kPasswordWidth) return false;
-    for (std::size_t i = 0; i < kPasswordWidth; ++i)
-        if (block[kPasswordOffset + i] != kMaskByte) return false;
-    return true;
+    return n >= kPasswordOffset + kPasswordWidth && AllMasked(block + kPasswordOffset, kPasswordWidth);
 }
 
 bool RemoteCarriesSecret(const std::string& function) {

@@ -36,8 +36,9 @@ std::vector<SpanPiece> RecordedSpan(const std::vector<RecordedFile>& day, int ch
     std::vector<RecordedFile> files;
     for (const RecordedFile& f : day)
         if (f.channel == channel) files.push_back(f);
-    std::stable_sort(files.begin(), files.end(),
-                     [](const RecordedFile& a, const RecordedFile& b) { return a.start.Seconds() < b.start.Seconds(); });
+    std::stable_sort(files.begin(), files.end(), [](const RecordedFile& a, const RecordedFile& b) {
+        return a.start.Seconds() < b.start.Seconds();
+    });
     std::vector<SpanPiece> pieces;
     for (const RecordedFile& f : files) {
         const std::uint32_t start = f.start.Seconds(), end = f.end.Seconds() + 1;  // end not included

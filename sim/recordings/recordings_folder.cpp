@@ -36,9 +36,10 @@ bool ParseRecordingName(const std::string& name, RecordedFile* out) {
     if (!EndsWith(name, ".264") && !EndsWith(name, ".h264")) return false;
     if (name.size() > 127) return false;  // the search record's name field
     int c, y, mo, d, h1, m1, s1, h2, m2, s2, used = 0;
+    const char* extension = EndsWith(name, ".h264") ? ".h264" : ".264";
     if (std::sscanf(name.c_str(), "ch%2d_%4d%2d%2d_%2d%2d%2d-%2d%2d%2d%n", &c, &y, &mo, &d, &h1, &m1, &s1, &h2, &m2,
                     &s2, &used) != 10 ||
-        name.compare(static_cast<std::size_t>(used), std::string::npos, EndsWith(name, ".h264") ? ".h264" : ".264") != 0)
+        name.compare(static_cast<std::size_t>(used), std::string::npos, extension) != 0)
         return false;
     RecordedFile f;
     if (c < 0 || c >= kChannels || y < 2000 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 ||

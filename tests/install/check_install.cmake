@@ -46,6 +46,8 @@ string(STRIP "${out}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 run(${CC} ${SRC}/main.c ${flags} -o ${WORK}/consumer-pc)
 expect_version(${WORK}/consumer-pc ${libdir})
+# The C++ wrapper's example, built against the install tree alone.
+run(${CXX} -std=c++17 ${EXAMPLE} ${flags} -pthread -o ${WORK}/wrapper-tour)
 
 # The build tree's own package.
 run(${CMAKE_COMMAND} -S ${SRC} -B ${WORK}/by-build-tree -G ${GEN} -DCMAKE_C_COMPILER=${CC}

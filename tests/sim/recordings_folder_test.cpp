@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/media/h264_access_units.h"
+#include "sim/media/h264_frame_rate.h"
 #include "sim/recorder/secrets.h"
 #include "sim/recordings/record_span.h"
 #include "sim/recordings/recordings_folder.h"
@@ -93,7 +94,8 @@ TEST(RecordedSpans, OnlyBytesOfFilesRecordedInTheSpan) {
 
 TEST(RecordedSpans, ASpanLongerThanItsAnnouncementIsCutAtItsEnd) {
     const std::vector<sim::RecordedFile> day = {File(3, 36000, 37799, 180000), File(3, 39600, 40199, 6000)};
-    for (std::uint64_t limit : {std::uint64_t(180100), std::uint64_t(180000), std::uint64_t(1), std::uint64_t(1) << 40}) {
+    const std::uint64_t limits[] = {180100, 180000, 1, std::uint64_t(1) << 40};
+    for (std::uint64_t limit : limits) {
         std::vector<sim::SpanPiece> pieces = sim::RecordedSpan(day, 3, 0, 86400);
         const std::uint64_t total = sim::CutToLength(&pieces, limit);
         EXPECT_EQ(std::min<std::uint64_t>(limit, 186000), total) << limit;
@@ -146,6 +148,18 @@ TEST(H264AccessUnits, PicturesAndWhereADecoderCanStart) {
     EXPECT_EQ(s.size(), total);
     const unsigned char noise[] = {1, 2, 3, 0, 0, 2, 9};
     EXPECT_TRUE(sim::FindAccessUnits(noise, sizeof noise).empty());
+}
+
+TEST(H264FrameRate, TheRateTheSequenceParameterSetDeclares) {
+    // x264's parameter set of a 320x240 stream at 30 pictures a second
+    // (High profile, timing 1/60), with an emulation prevention byte.
+    const std::vector<unsigned char> sps = {0x00, 0x00, 0x00, 0x01, 0x67, 0x64, 0x00, 0x0d, 0xac, 0xd9, 0x41, 0x41,
+                                            0xfb, 0x01, 0x10, 0x00, 0x00, 0x03, 0x00, 0x10, 0x00, 0x00, 0x03, 0x03,
+                                            0xc0, 0xf1, 0x42, 0x99, 0x60, 0x00, 0x00, 0x00, 0x01, 0x68, 0xeb};
+    EXPECT_DOUBLE_EQ(30.0, sim::DeclaredFrameRate(sps.data(), sps.size()));
+    // Cut inside its timing, and without any parameter set: no rate.
+    EXPECT_EQ(0.0, sim::DeclaredFrameRate(sps.data(), 24));
+    EXPECT_EQ(0.0, sim::DeclaredFrameRate(sps.data() + 5, sps.size() - 5));
 }
 
 TEST(RecordedSpans, ACutThroughAnH264FileStartsAtAKeyPictureAndEndsAtAWholeOne) {
@@ -225,9 +239,13 @@ TEST(SecretMasks, AUserRecordsCallHasItsBodyMaskedAndStillReplays) {
     for (std::size_t piece : {std::size_t(1), std::size_t(5), std::size_t(1000)}) {
         std::vector<unsigned char> a = secret, b = plain;
         sim::RequestStreamMask mask;
-        for (std::size_t at = 0; at < a.size(); at += piece) mask.FromClient(a.data() + at, std::min(piece, a.size() - at));
+        const auto feed = [&mask, piece](std::vector<unsigned char>& v) {
+            for (std::size_t at = 0; at < v.size(); at += piece)
+                mask.FromClient(v.data() + at, std::min(piece, v.size() - at));
+        };
+        feed(a);
         mask.Answered();
-        for (std::size_t at = 0; at < b.size(); at += piece) mask.FromClient(b.data() + at, std::min(piece, b.size() - at));
+        feed(b);
         const std::size_t body = secret.size() - std::string("user:pw-in-the-record").size();
         EXPECT_EQ(std::vector<unsigned char>(secret.begin(), secret.begin() + body),
                   std::vector<unsigned char>(a.begin(), a.begin() + body)) << piece;

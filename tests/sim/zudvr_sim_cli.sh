@@ -86,8 +86,9 @@ size=$(stat -c %s capped/*.pcap)
 
 echo "== a folder of recordings and pictures"
 mkdir -p rec
-make_clip() {  # seconds, output
-  ffmpeg -v error -y -f lavfi -i "testsrc=duration=$1:size=320x240:rate=25" -c:v libx264 -g 25 -pix_fmt yuv420p -f h264 "$2"
+make_clip() {  # seconds, output, pictures a second
+  ffmpeg -v error -y -f lavfi -i "testsrc=duration=$1:size=320x240:rate=${3:-25}" -c:v libx264 -g 25 -pix_fmt yuv420p \
+         -f h264 "$2"
 }
 make_clip 2 rec/ch03_20261224_100000-100959.264
 make_clip 2 rec/ch03_20261224_101000-101959.264
@@ -126,10 +127,16 @@ grep -q "^\[recorder\]" block.bin || fail "no configuration block"
 stop_sim
 
 echo "== an H.264 channel file goes out at its frame rate"
-make_clip 10 live.264
-start_sim --channel-file 0:live.264
-n=$(z live --channel 0 --seconds 2 --out - 2>/dev/null | frames -f h264 -i -)
-# 2 s at 25 pictures a second; the whole file at the stream rate would be 250 or more.
-[ "$n" -ge 25 ] && [ "$n" -le 90 ] || fail "2 s of live channel gave $n frames"
-stop_sim
+live_frames() {  # options of zudvr-sim: pictures of 2 s of channel 0
+  start_sim "$@"
+  z live --channel 0 --seconds 2 --out - 2>/dev/null | frames -f h264 -i -
+  stop_sim
+}
+make_clip 10 live10.264 10
+# The rate the file declares (10 a second), then the rate --fps gives; the
+# whole file at the stream rate would be 100 pictures or more.
+n=$(live_frames --channel-file 0:live10.264)
+[ "$n" -ge 10 ] && [ "$n" -le 35 ] || fail "2 s of a 10 fps channel gave $n pictures"
+n=$(live_frames --channel-file 0:live10.264 --fps 40)
+[ "$n" -ge 50 ] && [ "$n" -le 100 ] || fail "2 s at --fps 40 gave $n pictures"
 echo "all zudvr-sim checks passed"

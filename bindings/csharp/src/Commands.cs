@@ -7,7 +7,9 @@ namespace ZuDvrNet
     /// <summary>The recorder's whole configuration block and the number it sent as text with it.</summary>
     public sealed class ConfigurationBlock
     {
+        /// <summary>The block's bytes.</summary>
         public byte[] Data { get; }
+        /// <summary>The number the recorder sent as text with the block.</summary>
         public int TextNumber { get; }
         internal ConfigurationBlock(byte[] data, int textNumber) { Data = data; TextNumber = textNumber; }
     }
@@ -18,6 +20,7 @@ namespace ZuDvrNet
         public void Ptz(int channel, int action, int value = 0) =>
             Results.Check("ZU_DVR_NET_PZTAction", Native.ZU_DVR_NET_PZTAction(Handle, new[] { action, value }, channel, 0));
 
+        /// <summary>Reads the recorder's whole configuration block.</summary>
         public ConfigurationBlock ReadConfigurationBlock()
         {
             var block = new ConfigBlock();
@@ -27,6 +30,7 @@ namespace ZuDvrNet
             return new ConfigurationBlock(data, block.textNumber);
         }
 
+        /// <summary>Writes the recorder's whole configuration block.</summary>
         public void WriteConfigurationBlock(byte[] data)
         {
             GCHandle pin = GCHandle.Alloc(data, GCHandleType.Pinned);
@@ -41,6 +45,7 @@ namespace ZuDvrNet
             }
         }
 
+        /// <summary>Orders the recorder to shut down (<paramref name="mode"/> as the recorder defines it).</summary>
         public void Shutdown(int mode = 0) => Results.Check("ZU_DVR_NET_ShutDownMachine", Native.ZU_DVR_NET_ShutDownMachine(Handle, mode));
 
         static byte[] Block(byte[] given, int size, string function)
@@ -61,13 +66,16 @@ namespace ZuDvrNet
 
         /// <summary>A channel's 32-byte colour block; <paramref name="request"/> names the channel.</summary>
         public byte[] ChannelColour(byte[] request) => Exchange("ZU_DVR_NET_GetChannelColor", Native.ZU_DVR_NET_GetChannelColor, request, 32);
+        /// <summary>Writes a channel's colour settings (the recorder's 32-byte block, which names the channel).</summary>
         public void SetChannelColour(byte[] block) => Exchange("ZU_DVR_NET_SetChannelColor", Native.ZU_DVR_NET_SetChannelColor, block, 32);
         /// <summary>The access rights (480 bytes read; 96 written).</summary>
         public byte[] AccessRights(byte[] request = null) => Exchange("ZU_DVR_NET_GetAccessRight", Native.ZU_DVR_NET_GetAccessRight, request, 480);
+        /// <summary>Writes the access rights (a 96-byte block).</summary>
         public void SetAccessRights(byte[] block) => Exchange("ZU_DVR_NET_SetAccessRight", Native.ZU_DVR_NET_SetAccessRight, block, 96);
 
         /// <summary>The recorder's date and time (its 16-byte block read as the platform's date-time record).</summary>
         public DateTime GetTime() => Times.FromBlock(Exchange("ZU_DVR_NET_GetDeviceDataTime", Native.ZU_DVR_NET_GetDeviceDataTime, null, 16));
+        /// <summary>Sets the recorder's date and time (its wall clock).</summary>
         public void SetTime(DateTime when) => Exchange("ZU_DVR_NET_SetDeviceDataTime", Native.ZU_DVR_NET_SetDeviceDataTime, Times.ToBlock(when), 16);
 
         /// <summary>A picture of the channel, as the recorder encodes it.</summary>

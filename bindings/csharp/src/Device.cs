@@ -11,12 +11,15 @@ namespace ZuDvrNet
     /// to the library stay referenced by the device until it is closed.</summary>
     public sealed partial class Device : IDisposable
     {
+        /// <summary>Live channels are 0 to ChannelSlots - 1.</summary>
         public const int ChannelSlots = 17;
         readonly DeviceSafeHandle safe;
         readonly List<object> kept = new List<object>();
         readonly object searchLock = new object(), downloadLock = new object();
 
+        /// <summary>The recorder's type, as its identification gave it.</summary>
         public int DeviceType { get; }
+        /// <summary>The recorder's sub-type, as its identification gave it.</summary>
         public int SubType { get; }
         /// <summary>The recorder's answer to the login (9, 10 or 11).</summary>
         public int LoginAnswer { get; }
@@ -56,6 +59,7 @@ namespace ZuDvrNet
             return new Device(h, 0, 0, 0);
         }
 
+        /// <summary>The device has been disposed (or its handle released).</summary>
         public bool IsClosed => safe.IsClosed || safe.IsInvalid;
 
         internal IntPtr Handle

@@ -8,12 +8,16 @@ namespace ZuDvrNet
     /// No exception is ever made of a result of 0.</summary>
     public class ZuException : Exception
     {
+        /// <summary>The export that failed.</summary>
         public string Function { get; }
+        /// <summary>Its result as an unsigned 32-bit word.</summary>
         public uint Code { get; }
+        /// <summary>The header's name of the result, or its value in hexadecimal.</summary>
         public string ResultName { get; }
         /// <summary>The code as a <see cref="Result"/>, or null for a code the header does not define.</summary>
         public Result? Result => Results.IsDefined(Code) ? (Result?)(Result)Code : null;
 
+        /// <summary>The failure of <paramref name="function"/> with result <paramref name="code"/>.</summary>
         public ZuException(string function, uint code, string message = null, Exception inner = null)
             : base(message ?? Describe(function, code), inner)
         {
@@ -33,6 +37,7 @@ namespace ZuDvrNet
     /// <summary>The recorder could not be reached, or the exchange with it broke off.</summary>
     public class ConnectionFailedException : ZuException
     {
+        /// <summary>See <see cref="ZuException"/>.</summary>
         public ConnectionFailedException(string function, uint code, string message = null) : base(function, code, message) { }
     }
 
@@ -40,7 +45,9 @@ namespace ZuDvrNet
     /// reply as it came (any but 9, 10 or 11 refuses, 0 included).</summary>
     public class LoginRefusedException : ZuException
     {
+        /// <summary>The recorder's reply to the login.</summary>
         public int Answer { get; }
+        /// <summary>A refusal with the recorder's reply.</summary>
         public LoginRefusedException(int answer)
             : base("ZU_DVR_NET_Open_Device", unchecked((uint)answer),
                    "ZU_DVR_NET_Open_Device: the recorder refused the login (its answer: " + answer + ")")
@@ -52,36 +59,42 @@ namespace ZuDvrNet
     /// <summary>A bounded wait for the recorder ran out.</summary>
     public class RecorderTimeoutException : ZuException
     {
+        /// <summary>See <see cref="ZuException"/>.</summary>
         public RecorderTimeoutException(string function, uint code, string message = null) : base(function, code, message) { }
     }
 
     /// <summary>The recorder or the library does not offer the operation.</summary>
     public class OperationNotSupportedException : ZuException
     {
+        /// <summary>See <see cref="ZuException"/>.</summary>
         public OperationNotSupportedException(string function, uint code) : base(function, code) { }
     }
 
     /// <summary>The library refused an argument; nothing was sent.</summary>
     public class InvalidArgumentException : ZuException
     {
+        /// <summary>See <see cref="ZuException"/>.</summary>
         public InvalidArgumentException(string function, uint code) : base(function, code) { }
     }
 
     /// <summary>The operation already runs, or was asked from where it cannot run.</summary>
     public class BusyException : ZuException
     {
+        /// <summary>See <see cref="ZuException"/>.</summary>
         public BusyException(string function, uint code) : base(function, code) { }
     }
 
     /// <summary>The recorder ran the request and answered with its own non-zero code.</summary>
     public class RecorderErrorException : ZuException
     {
+        /// <summary>See <see cref="ZuException"/>.</summary>
         public RecorderErrorException(string function, uint code) : base(function, code) { }
     }
 
     /// <summary>A callback of this object threw; the original is the inner exception.</summary>
     public class CallbackException : ZuException
     {
+        /// <summary>What a callback of <paramref name="owner"/> threw.</summary>
         public CallbackException(string owner, Exception inner)
             : base(owner, 0, "a callback of " + owner + " threw: " + inner.Message, inner) { }
     }
@@ -89,8 +102,11 @@ namespace ZuDvrNet
     /// <summary>The result codes' names and descriptions, from the header.</summary>
     public static class Results
     {
+        /// <summary>The header defines the code.</summary>
         public static bool IsDefined(uint code) => Tables.ResultTexts.ContainsKey(code);
+        /// <summary>The header's name of the code, or its value in hexadecimal.</summary>
         public static string Name(uint code) => IsDefined(code) ? ((Result)code).ToString() : string.Format("0x{0:X8}", code);
+        /// <summary>The header's one-line description of the code.</summary>
         public static string Text(uint code)
         {
             string text;

@@ -10,11 +10,17 @@ namespace ZuDvrNet
     /// (kind, the mark 0x03404324) and the bytes after the address field.</summary>
     public sealed class LanMessage
     {
+        /// <summary>The sender's IPv4 address.</summary>
         public string Address { get; }
+        /// <summary>The sender's UDP port.</summary>
         public int Port { get; }
+        /// <summary>The datagram's first 32-bit word (little-endian).</summary>
         public uint Kind { get; }
+        /// <summary>Its second word: the mark 0x03404324.</summary>
         public uint Mark { get; }
+        /// <summary>The bytes after the sender's address field (from byte 24), trailing zeros left off.</summary>
         public byte[] Body { get; }
+        /// <summary>The datagram as delivered, trailing zeros left off.</summary>
         public byte[] Data { get; }
 
         internal LanMessage(UIntPtr wParam, IntPtr lParam)
@@ -111,13 +117,16 @@ namespace ZuDvrNet
         readonly CallbackFailures failures = new CallbackFailures("alarm listener");
         bool disposed;
 
+        /// <summary>Raised for every alarm, on the library's listener thread.</summary>
         public event EventHandler<LanMessage> Alarm;
 
+        /// <summary>Starts delivering alarms to <see cref="Alarm"/>.</summary>
         public AlarmListener() { Lan.Listen(m => failures.Run(() => Alarm?.Invoke(this, m))); }
 
         /// <summary>Throws what a handler of the event threw, if any.</summary>
         public void ThrowPending() => failures.ThrowPending();
 
+        /// <summary>Stops the delivery (the library's listener goes on, dropping what it hears).</summary>
         public void Dispose()
         {
             if (disposed) return;

@@ -12,7 +12,9 @@ namespace ZuDvrNet
         [DllImport(Native.Library, EntryPoint = "ZU_DVR_NET_GetMD5Code", CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         static extern IntPtr Md5OfBlock(byte[] data, int length);
 
+        /// <summary>The library's version, dotted.</summary>
         public static string SdkVersion => Marshal.PtrToStringAnsi(Native.ZU_DVR_NET_GetSDKVersion());
+        /// <summary>The version of the remote-configuration interface, dotted.</summary>
         public static string SrdkVersion => Marshal.PtrToStringAnsi(Native.ZU_DVR_NET_GetSRDKVersion());
 
         /// <summary>The dotted IPv4 address the library connects to for a host.</summary>

@@ -12,12 +12,19 @@ namespace ZuDvrNet
     /// with; the served recorders fill them as kind, channel, start second of the day and size.</summary>
     public sealed class RecordFile
     {
+        /// <summary>The file's name, which a download names it with.</summary>
         public string Name { get; }
+        /// <summary>The record's four words, in wire order read as numbers.</summary>
         public uint[] Words { get; }
+        /// <summary>The day searched.</summary>
         public DateTime Day { get; }
+        /// <summary>The record kind (the served recorders' first word).</summary>
         public uint Kind => Words[0];
+        /// <summary>The channel (the served recorders' second word).</summary>
         public int Channel => (int)Words[1];
+        /// <summary>When the file starts (the day and the served recorders' start second).</summary>
         public DateTime Start => Day.AddSeconds(Words[2]);
+        /// <summary>The file's size in bytes (the served recorders' fourth word).</summary>
         public uint Size => Words[3];
         internal RecordFile(string name, uint[] words, DateTime day) { Name = name; Words = words; Day = day; }
     }
@@ -70,7 +77,9 @@ namespace ZuDvrNet
         readonly Transfer transfer;
         IntPtr task;
 
+        /// <summary>Ends with the bytes received once the recorder has sent the file and closed.</summary>
         public Task<long> Completion { get; }
+        /// <summary>Bytes received so far.</summary>
         public long Received => Interlocked.Read(ref transfer.Received);
 
         internal DownloadTask(Device device, RecordFile file, Action<byte[]> onBlock, Action<long, long> progress)
@@ -139,6 +148,7 @@ namespace ZuDvrNet
             return files;
         }
 
+        /// <summary><see cref="Search"/> on the thread pool.</summary>
         public Task<IList<RecordFile>> SearchAsync(DateTime day, TimeSpan? from = null, TimeSpan? to = null, uint channelMask = 0) =>
             Task.Run(() => Search(day, from, to, channelMask));
 
@@ -166,6 +176,7 @@ namespace ZuDvrNet
             }
         }
 
+        /// <summary><see cref="Download"/> on the thread pool; the bytes received.</summary>
         public Task<long> DownloadAsync(RecordFile file, Stream destination, Action<long, long> progress = null) =>
             Task.Run(() => Download(file, destination, progress));
 

@@ -8,7 +8,9 @@ namespace ZuDvrNet
     /// <summary>One function of the settings catalogue (ZuDvrNetCatalogue.def).</summary>
     public sealed class Setting
     {
+        /// <summary>The export's name (also the remote function's).</summary>
         public string Name { get; }
+        /// <summary>How its arguments look.</summary>
         public SettingShape Shape { get; }
         /// <summary>Size in bytes of one structure.</summary>
         public int Size { get; }
@@ -70,6 +72,7 @@ namespace ZuDvrNet
             return record;
         }
 
+        /// <summary>Writes a one-record setting (bytes of the catalogue's size, zero-padded).</summary>
         public void SetRecord(string name, byte[] record, int index = 0, byte[] netdev = null)
         {
             Setting s = Shaped(name, SettingShape.RecordSet, SettingShape.IndexedRecordSet, SettingShape.PairSet);
@@ -101,6 +104,7 @@ namespace ZuDvrNet
             return entries;
         }
 
+        /// <summary>Writes an array setting: one entry of the catalogue's size per element.</summary>
         public void SetArray(string name, IList<byte[]> entries, int index = 0)
         {
             Setting s = Shaped(name, SettingShape.ArraySet, SettingShape.IndexedArraySet);
@@ -110,6 +114,7 @@ namespace ZuDvrNet
             else Invoke(s, index, blob, entries.Count);
         }
 
+        /// <summary>Reads a 16-bit port setting.</summary>
         public ushort GetPort(string name)
         {
             var args = new object[] { (ushort)0 };
@@ -117,6 +122,7 @@ namespace ZuDvrNet
             return (ushort)args[0];
         }
 
+        /// <summary>Writes a 16-bit port setting.</summary>
         public void SetPort(string name, ushort port) => Invoke(Shaped(name, SettingShape.PortSet), port);
 
         /// <summary>Adds an entry; the recorder's id of it.</summary>
@@ -128,6 +134,7 @@ namespace ZuDvrNet
             return (int)args[1];
         }
 
+        /// <summary>Deletes an entry by the recorder's value for it.</summary>
         public void Delete(string name, int value) => Invoke(Shaped(name, SettingShape.Delete), value);
 
         /// <summary>An action without arguments (SYS_USERMNG_Enable, DEV_SaveFlash, ...).</summary>

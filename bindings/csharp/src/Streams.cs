@@ -13,6 +13,7 @@ namespace ZuDvrNet
         readonly CallbackFailures failures;
         volatile bool lost, disposed;
 
+        /// <summary>The channel.</summary>
         public int Channel { get; }
         /// <summary>The recorder ended the stream (closed, or silent for about 5 s).</summary>
         public bool Lost => lost;
@@ -56,6 +57,7 @@ namespace ZuDvrNet
                              : Native.ZU_DVR_NET_CloseStreamSound(device.Handle, Channel));
         }
 
+        /// <summary>The channel's volume, 0 to 65535 (the served recorders have none).</summary>
         public void SetVolume(int volume)
         {
             failures.ThrowPending();
@@ -65,6 +67,7 @@ namespace ZuDvrNet
         /// <summary>Throws what a callback of the stream threw, if any.</summary>
         public void ThrowPending() => failures.ThrowPending();
 
+        /// <summary>Stops it; no callback runs once it returns.</summary>
         public void Dispose()
         {
             if (disposed) return;
@@ -84,7 +87,9 @@ namespace ZuDvrNet
         readonly TaskCompletionSource<int> done = new TaskCompletionSource<int>(TaskCreationOptions.RunContinuationsAsynchronously);
         bool disposed;
 
+        /// <summary>The channel.</summary>
         public int Channel { get; }
+        /// <summary>Ends with the status: 0 all came, 1 no connection, 5 silent; cancelled when disposed first.</summary>
         public Task<int> Completion => done.Task;
 
         internal RecordStream(Device device, int channel, DateTime start, DateTime end, Action<byte[]> onBlock)
@@ -121,6 +126,7 @@ namespace ZuDvrNet
                                                                 Times.ToSystemTime(end)));
         }
 
+        /// <summary>Stops it; no callback runs once it returns.</summary>
         public void Dispose()
         {
             if (disposed) return;
@@ -165,6 +171,7 @@ namespace ZuDvrNet
             Results.Check("ZU_DVR_NET_SendAudioData", Native.ZU_DVR_NET_SendAudioData(device.Handle, audio, audio.Length, 0, 0));
         }
 
+        /// <summary>Stops it; no callback runs once it returns.</summary>
         public void Dispose()
         {
             if (disposed) return;

@@ -1,0 +1,53 @@
+#include "raw_socket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace bench {
+
+namespace {
+SOCKET Sock(RawSocket s) { return static_cast<SOCKET>(s); }
+int Length(std::size_t n) { return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n); }
+}  // namespace
+
+RawSocket RawConnect(const std::string& address, std::uint16_t port) {
+    static const bool started = [] {
+        WSADATA data{};
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) return kNoRawSocket;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = ::inet_addr(address.c_str());
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return kNoRawSocket;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::closesocket(s);
+        return kNoRawSocket;
+    }
+    return static_cast<RawSocket>(s);
+}
+
+long RawRecv(RawSocket s, void* buffer, std::size_t length) {
+    const int n = ::recv(Sock(s), static_cast<char*>(buffer), Length(length), 0);
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+long RawSend(RawSocket s, const void* data, std::size_t length) {
+    const int n = ::send(Sock(s), static_cast<const char*>(data), Length(length), 0);
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+int RawWaitReadable(RawSocket s, int ms) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(Sock(s), &readable);
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    const int r = ::select(0, &readable, nullptr, nullptr, &tv);
+    return r == SOCKET_ERROR ? -1 : r;
+}
+
+void RawClose(RawSocket s) { ::closesocket(Sock(s)); }
+
+}  // namespace bench
