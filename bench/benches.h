@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -18,7 +19,8 @@ struct Peer {
     std::uint16_t port = 0;
     std::string user, password;
 };
-// peer null: a simulator in this process per device.
-void ScaleBench(int maxStreams, double seconds, const Peer* peer = nullptr);
+// No peers: a simulator in this process per device; else the devices take
+// the recorders in turn, so that no one simulator serves every stream.
+void ScaleBench(int maxStreams, double seconds, const std::vector<Peer>& peers = {});
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 // Remote calls: calls per second and latency of ZU_SRDK_GUI_GetAttr on T
 // devices from T threads, against a raw client that sends the same request
-// on a fresh connection and reads the reply by its "Content-Length".
+// on a fresh connection and reads the reply by its "Content-Length"; both
+// call a peer that answers with the simulator's reply.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "ZuDvrNet.h"
 #include "benches.h"
+#include "call_peer.h"
 #include "pairs.h"
 #include "raw_client.h"
 #include "sim/configuration/config_store.h"
@@ -59,16 +61,31 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 void ConfigBench(int threads, double seconds, int pairs) {
-    sim::MctpServer server;
-    sim::ConfigStore store;
-    if (!server.Start(0)) return;
-    store.Attach(server);
+    // The request and its answer from the simulator, then a peer that sends
+    // that answer to every call, so that the callers, not the peer, set the pace.
+    Bytes request, answer;
+    std::string address;
+    {
+        sim::MctpServer server;
+        sim::ConfigStore store;
+        if (!server.Start(0)) return;
+        store.Attach(server);
+        DeviceHandle d = ZU_SRDK_Open_Device(server.Address().c_str(), server.Port(), "bench", "bench", 0);
+        unsigned char record[40];
+        ZU_SRDK_GUI_GetAttr(d, record);
+        ZU_SRDK_Close_Device(d);
+        request = server.Requests().back().Raw();
+        Bytes body;
+        const bool ok = RawRemoteCall(server.Address(), server.Port(), request, &body, &answer);
+        address = server.Address();
+        server.Stop();
+        if (!ok) return;
+    }
+    CallPeer peer;
+    if (!peer.Start(address, answer, 8)) return;
     std::vector<DeviceHandle> devices;
     for (int t = 0; t < threads; ++t)
-        devices.push_back(ZU_SRDK_Open_Device(server.Address().c_str(), server.Port(), "bench", "bench", 0));
-    unsigned char record[40];
-    ZU_SRDK_GUI_GetAttr(devices[0], record);
-    const Bytes request = server.Requests().back().Raw();
+        devices.push_back(ZU_SRDK_Open_Device(address.c_str(), peer.Port(), "bench", "bench", 0));
     std::vector<double> libP50, libP99, rawP50, rawP99;
     auto library = [&] {
         Run r = Drive(threads, seconds, [&](int t) {
@@ -77,24 +94,22 @@ void ConfigBench(int threads, double seconds, int pairs) {
         });
         libP50.push_back(Percentile(r.latenciesMs, 0.5));
         libP99.push_back(Percentile(r.latenciesMs, 0.99));
-        server.ClearRequests();
         return Sample{r.callsPerSecond, 0};
     };
     auto raw = [&] {
         Run r = Drive(threads, seconds, [&](int) {
             Bytes reply;
-            return RawRemoteCall(server.Address(), server.Port(), request, &reply);
+            return RawRemoteCall(address, peer.Port(), request, &reply);
         });
         rawP50.push_back(Percentile(r.latenciesMs, 0.5));
         rawP99.push_back(Percentile(r.latenciesMs, 0.99));
-        server.ClearRequests();
         return Sample{r.callsPerSecond, 0};
     };
     Row("remote calls, " + std::to_string(threads) + " thread(s) (calls/s)", "", pairs, true, library, raw);
     std::printf("%-34s   p50 %.3f / %.3f ms, p99 %.3f / %.3f ms (library / reference)\n", "", Summarise(libP50).median,
                 Summarise(rawP50).median, Summarise(libP99).median, Summarise(rawP99).median);
     for (DeviceHandle d : devices) ZU_SRDK_Close_Device(d);
-    server.Stop();
+    peer.Stop();
 }
 
 void CountCalls(bool library, int calls) {

@@ -7,12 +7,14 @@
 //                                        only the remote-call rows, or open and stream start
 //   zudvr-bench count library|raw N      N remote calls on the main thread (for strace -ff
 //                                        and a counting allocator, per call)
-//   zudvr-bench scale MAX [SECONDS [HOST PORT USER PASSWORD]]
+//   zudvr-bench scale MAX [SECONDS [USER PASSWORD HOST PORT [HOST PORT ...]]]
 //                                        the most concurrent live streams, against
-//                                        simulators in this process or one recorder
+//                                        simulators in this process or recorders
+//                                        outside it (the devices take them in turn)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ZuDvrNet.h"
 #include "benches.h"
@@ -20,12 +22,11 @@
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "scale") {
-        bench::Peer peer;
-        const bool external = argc > 7;
-        if (external)
-            peer = bench::Peer{argv[4], static_cast<std::uint16_t>(std::atoi(argv[5])), argv[6], argv[7]};
-        bench::ScaleBench(argc > 2 ? std::atoi(argv[2]) : 1000, argc > 3 ? std::atof(argv[3]) : 5.0,
-                          external ? &peer : nullptr);
+        // Recorders outside: USER PASSWORD, then HOST PORT pairs, one per recorder.
+        std::vector<bench::Peer> peers;
+        for (int i = 6; i + 1 < argc; i += 2)
+            peers.push_back(bench::Peer{argv[i], static_cast<std::uint16_t>(std::atoi(argv[i + 1])), argv[4], argv[5]});
+        bench::ScaleBench(argc > 2 ? std::atoi(argv[2]) : 1000, argc > 3 ? std::atof(argv[3]) : 5.0, peers);
         return 0;
     }
     if (argc > 3 && std::string(argv[1]) == "count") {

@@ -49,15 +49,15 @@ void ZU_STDCALL Check(DeviceHandle, int32_t, int32_t, unsigned char* data, int32
 }
 
 struct Fleet {
-    const Peer* external = nullptr;  // one recorder for every device, or a simulator of its own each
+    std::vector<Peer> external;  // recorders the devices take in turn, or a simulator of its own each
     std::vector<std::unique_ptr<sim::RecorderSim>> sims;
     std::vector<DeviceHandle> devices;
     std::vector<std::unique_ptr<Checked>> streams;
 
     bool AddDevice(std::uint32_t rate) {
         Peer peer;
-        if (external) {
-            peer = *external;
+        if (!external.empty()) {
+            peer = external[devices.size() % external.size()];
         } else {
             auto s = std::make_unique<sim::RecorderSim>();
             s->AddUser("bench", "bench-password", 9);
@@ -111,11 +111,11 @@ void MemoryBench() {
                 static_cast<double>(threads2 - threads1) / CHANNEL_SLOTS);
 }
 
-void ScaleBench(int maxStreams, double seconds, const Peer* peer) {
+void ScaleBench(int maxStreams, double seconds, const std::vector<Peer>& peers) {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     Fleet fleet;
-    fleet.external = peer;
+    fleet.external = peers;
     int started = 0;
     // Per hundred streams: each start's time, and the hundred's wall time
     // with the opens of its devices.

@@ -49,7 +49,7 @@ void RawStream::Run(const std::string& address, std::uint16_t port, const Bytes&
     RawClose(s);
 }
 
-bool RawRemoteCall(const std::string& address, std::uint16_t port, const Bytes& request, Bytes* reply) {
+bool RawRemoteCall(const std::string& address, std::uint16_t port, const Bytes& request, Bytes* reply, Bytes* whole) {
     RawSocket s = RawConnect(address, port);
     if (s == kNoRawSocket) return false;
     bool ok = RawSendAll(s, request.data(), request.size());
@@ -74,6 +74,10 @@ bool RawRemoteCall(const std::string& address, std::uint16_t port, const Bytes& 
             const std::size_t have = reply->size();
             reply->resize(length);
             ok = RawRecvExact(s, reply->data() + have, length - have);
+        }
+        if (ok && whole) {
+            whole->assign(header.begin(), header.begin() + static_cast<long>(end + 4));
+            whole->insert(whole->end(), reply->begin(), reply->end());
         }
     }
     RawClose(s);

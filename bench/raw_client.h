@@ -25,7 +25,9 @@ struct RawStream {
 };
 
 // One remote call on a fresh connection: request out, status line and
-// headers in up to the blank line, then "Content-Length" body bytes.
-bool RawRemoteCall(const std::string& address, std::uint16_t port, const Bytes& request, Bytes* reply);
+// headers in up to the blank line, then "Content-Length" body bytes into
+// *reply (and the whole answer into *whole, when given).
+bool RawRemoteCall(const std::string& address, std::uint16_t port, const Bytes& request, Bytes* reply,
+                   Bytes* whole = nullptr);
 
 }  // namespace bench

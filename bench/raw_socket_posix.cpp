@@ -51,4 +51,28 @@ int RawWaitReadable(RawSocket s, int ms) {
 
 void RawClose(RawSocket s) { ::close(static_cast<int>(s)); }
 
+RawSocket RawListen(const std::string& address, std::uint16_t* port) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1) return kNoRawSocket;
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    socklen_t len = sizeof at;
+    if (s < 0) return kNoRawSocket;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(s, 128) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+        ::close(s);
+        return kNoRawSocket;
+    }
+    *port = ntohs(at.sin_port);
+    return s;
+}
+
+RawSocket RawAccept(RawSocket listener) {
+    int s;
+    do {
+        s = ::accept(static_cast<int>(listener), nullptr, nullptr);
+    } while (s < 0 && errno == EINTR);
+    return s < 0 ? kNoRawSocket : s;
+}
+
 }  // namespace bench

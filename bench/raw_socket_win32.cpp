@@ -8,14 +8,17 @@ namespace bench {
 namespace {
 SOCKET Sock(RawSocket s) { return static_cast<SOCKET>(s); }
 int Length(std::size_t n) { return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n); }
-}  // namespace
-
-RawSocket RawConnect(const std::string& address, std::uint16_t port) {
+bool Started() {
     static const bool started = [] {
         WSADATA data{};
         return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }();
-    if (!started) return kNoRawSocket;
+    return started;
+}
+}  // namespace
+
+RawSocket RawConnect(const std::string& address, std::uint16_t port) {
+    if (!Started()) return kNoRawSocket;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -49,5 +52,27 @@ int RawWaitReadable(RawSocket s, int ms) {
 }
 
 void RawClose(RawSocket s) { ::closesocket(Sock(s)); }
+
+RawSocket RawListen(const std::string& address, std::uint16_t* port) {
+    if (!Started()) return kNoRawSocket;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = ::inet_addr(address.c_str());
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    int len = sizeof at;
+    if (s == INVALID_SOCKET) return kNoRawSocket;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(s, 128) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+        ::closesocket(s);
+        return kNoRawSocket;
+    }
+    *port = ntohs(at.sin_port);
+    return static_cast<RawSocket>(s);
+}
+
+RawSocket RawAccept(RawSocket listener) {
+    const SOCKET s = ::accept(Sock(listener), nullptr, nullptr);
+    return s == INVALID_SOCKET ? kNoRawSocket : static_cast<RawSocket>(s);
+}
 
 }  // namespace bench

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The most concurrent live streams one process holds, with every byte checked:
-# the Linux build and the 32-bit DLL under Wine, each against one zudvr-sim in
-# a process of its own, inside a private network namespace.  Each hundred
+# the Linux build and the 32-bit DLL under Wine, against zudvr-sims in
+# processes of their own, inside a private network namespace.  Each hundred
 # streams gets its median start and starts per second; under Wine also the
 # CPU its server spent meanwhile (the server every socket call goes through).
 #   bench/scale.sh [MAX_STREAMS [SECONDS]]      (after scripts/test-all.sh has built both)
@@ -10,12 +10,19 @@ cd "$(dirname "$0")/.."
 if [ "${ZU_IN_NETNS:-}" != 1 ]; then exec scripts/in-netns.sh "$0" "$@"; fi
 max=${1:-2000} seconds=${2:-5}
 export ZUDVR_SIM_PASSWORD=bench-password
-coproc SIM { exec build/linux/sim/zudvr-sim --port 0 --user bench --rate 16384; }
-sim_pid=$SIM_PID  # bash unsets SIM_PID once the coprocess has ended
-read -r line <&"${SIM[0]}"
-[[ $line =~ on\ ([0-9.]+):([0-9]+) ]] && host=${BASH_REMATCH[1]} port=${BASH_REMATCH[2]}
+# One zudvr-sim per device (17 streams), each in a process of its own: a
+# simulator's start slows with the streams it serves, and it is not what is
+# measured here.
+sims=$(( (max + 16) / 17 )) peers=() sim_pids=()
+for _ in $(seq "$sims"); do
+  exec {out}< <(exec build/linux/sim/zudvr-sim --port 0 --config-port 0 --user bench --rate 16384)
+  sim_pids+=($!)
+  read -r line <&"$out"
+  [[ $line =~ on\ ([0-9.]+):([0-9]+) ]] && peers+=("${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}")
+done
+trap 'kill "${sim_pids[@]}" 2>/dev/null || true' EXIT
 echo "linux:"
-build/linux/bench/zudvr-bench scale "$max" "$seconds" "$host" "$port" bench "$ZUDVR_SIM_PASSWORD" | grep scale
+build/linux/bench/zudvr-bench scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${peers[@]}" | grep scale
 
 # Each line with the CPU share process $1 used since the line before.
 with_cpu_of() {
@@ -41,9 +48,8 @@ if [ -x build/win32/bench/zudvr-bench.exe ]; then
   server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
   for _ in $(seq 100); do compgen -G "/tmp/*wine*/$server_dir/socket" >/dev/null && break; sleep 0.1; done
   echo "win32 under wine:"
-  (cd build/win32 && wine bench/zudvr-bench.exe scale "$max" "$seconds" "$host" "$port" bench "$ZUDVR_SIM_PASSWORD" |
+  (cd build/win32 && wine bench/zudvr-bench.exe scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${peers[@]}" |
      grep --line-buffered scale | with_cpu_of "$server_pid") || echo "(the process ended early)"
   wineserver -k || true
   wait "$server_pid" 2>/dev/null || true
 fi
-kill "$sim_pid" 2>/dev/null || true

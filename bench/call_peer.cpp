@@ -1,0 +1,74 @@
+#include "call_peer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "raw_client.h"
+
+namespace bench {
+namespace {
+
+// One request: its head and its body, each read within the bound.
+bool ReadRequest(RawSocket c) {
+    std::string head;
+    char chunk[4096];
+    std::size_t end = std::string::npos;
+    while (end == std::string::npos) {
+        if (RawWaitReadable(c, 5000) != 1) return false;
+        const long n = RawRecv(c, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        head.append(chunk, static_cast<std::size_t>(n));
+        end = head.find("\r\n\r\n");
+    }
+    const std::size_t at = head.find("Content-Length:");
+    std::size_t left = at != std::string::npos && at < end ? std::strtoul(head.c_str() + at + 15, nullptr, 10) : 0;
+    const std::size_t have = head.size() - (end + 4);
+    left = have >= left ? 0 : left - have;
+    while (left > 0) {
+        if (RawWaitReadable(c, 5000) != 1) return false;
+        const long n = RawRecv(c, chunk, left < sizeof chunk ? left : sizeof chunk);
+        if (n <= 0) return false;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CallPeer::Start(const std::string& address, std::vector<unsigned char> reply, int threads) {
+    address_ = address;
+    reply_ = std::move(reply);
+    listener_ = RawListen(address, &port_);
+    if (listener_ == kNoRawSocket) return false;
+    stop_ = false;
+    for (int i = 0; i < threads; ++i) threads_.emplace_back(&CallPeer::Serve, this);
+    return true;
+}
+
+void CallPeer::Stop() {
+    if (listener_ == kNoRawSocket) return;
+    stop_ = true;
+    // One connection wakes one waiting accept.
+    for (std::size_t i = 0; i < threads_.size(); ++i) {
+        RawSocket s = RawConnect(address_, port_);
+        if (s != kNoRawSocket) RawClose(s);
+    }
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+    RawClose(listener_);
+    listener_ = kNoRawSocket;
+}
+
+void CallPeer::Serve() {
+    while (!stop_.load()) {
+        RawSocket c = RawAccept(listener_);
+        if (c == kNoRawSocket) {
+            RawWaitReadable(listener_, 100);
+            continue;
+        }
+        if (!stop_.load() && ReadRequest(c)) RawSendAll(c, reply_.data(), reply_.size());
+        RawClose(c);
+    }
+}
+
+}  // namespace bench
