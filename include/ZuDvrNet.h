@@ -18,9 +18,12 @@
  *   value the recorder sent (its answer to a request) is passed back as
  *   it is, whatever its sign.  A check that fails changes no out argument.
  * - Handles: a DeviceHandle is the application's from the open that
- *   returned it until the close it passes it to.  The library keeps no
- *   table of handles: it cannot tell a closed handle from a live one, so
- *   a handle must not be used, by any thread, once its close has begun.
+ *   returned it until the close it passes it to.  A close may come from any
+ *   thread at any moment: calls of the device in progress are woken and
+ *   fail, calls that start while it runs are refused (ZU_DVR_NET_Close_Device
+ *   says how).  The library keeps no table of handles: it cannot tell a
+ *   closed handle from a live one, so a handle must not be used, by any
+ *   thread, once its close has returned.
  * - Threads: every function runs on the calling thread and may be called
  *   from any thread.  Callbacks run on threads of the library, named with
  *   each callback; a callback may call any function of the library except
@@ -170,7 +173,7 @@ static ZU_INLINE const char* ZuResultLookup_(ZuResult code, const char** text) {
     ZU_RESULT_(ERR_NO_LOGOUT, "the device's close-time operation declined")
     ZU_RESULT_(ERR_STREAM_NOT_STARTED, "the channel has no live stream")
     ZU_RESULT_(ERR_THREAD_START, "a worker thread could not be started")
-    ZU_RESULT_(ERR_BUSY, "a disk format is already running, or a close was asked from a callback of the device")
+    ZU_RESULT_(ERR_BUSY, "a disk format is already running, the device is being closed, or a close was asked from a callback or call of the device")
     ZU_RESULT_(ERR_NOT_STARTED, "nothing was started on that channel")
     ZU_RESULT_(ERR_UNSUPPORTED_DEVICE, "the recorder is of a type this library does not serve")
     ZU_RESULT_(ERR_NOT_SUPPORTED, "the device does not implement the operation")
@@ -261,7 +264,10 @@ static ZU_INLINE const char* ZuResultText(ZuResult code) {
  *   - each command exchange of the ZU_DVR_NET_ family (password check,
  *     stream sound, the device commands, the configuration block's read
  *     and write, the opening exchange of each talk direction): within
- *     10 s + ZU_CALL_BOUND_MS.
+ *     10 s + ZU_CALL_BOUND_MS;
+ *   - the firmware upgrade's opening exchanges, on its worker: within
+ *     10 s + ZU_CALL_BOUND_MS, and its data within a time of its size
+ *     (ZU_DVR_NET_UpdateFiletoDvr).
  * A call that reaches its bound fails with its layer's time-out code: the
  * binary protocol's ERR_SEND or ERR_RECEIVE (ERR_CONNECT_PROBE, ERR_CONNECT
  * for a connect), the remote call's ERR_SOCK_SEND_TIMEOUT or
@@ -485,6 +491,16 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * call) and picture streams.  Download tasks are independent of the device
  * and go on until they are ended.
  *
+ * The close may come while other threads are inside calls of the device,
+ * of both families.  It first marks the device closing: from then on every
+ * call of it is refused without traffic (ERR_BUSY for the ZU_DVR_NET_
+ * functions, null for ZU_DVR_NET_BeginDownloadTask, ERR_MCTP_NOT_READY for
+ * the ZU_SRDK_ functions).  Then it wakes every call in progress (their
+ * connections are shut down), and each returns the failure of the step it
+ * was in (ERR_CONNECT, ERR_SEND or ERR_RECEIVE; a remote call its
+ * transport's code), or its result when it had just finished.  The close
+ * waits until every one has returned, and only then frees the device.
+ *
  * Asked from inside one of this device's callbacks it would wait for its
  * own thread: it is refused with ERR_BUSY and changes nothing (close it from
  * another thread; a callback of another device may close this one).
@@ -492,19 +508,23 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * @param device Handle from ZU_DVR_NET_Open_Device or ZU_SRDK_Open_Device.
  * @retval 0               Closed; the handle is invalid from now on.
  * @retval ERR_INVALID_ARG Null handle.
- * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
+ * @retval ERR_BUSY        Asked from inside one of this device's callbacks,
+ *                         or while another close of it runs; nothing done.
  *
  * @par Blocking
- * Until a remote configuration call (ZU_SRDK_) in progress on another
- * thread has ended (each is bounded in time), then until every callback
- * thread of the device has ended: their reads are woken at once, so that
- * wait is for callbacks in progress to return.  Nothing is sent to the
- * recorder.
+ * Until the calls in progress on other threads have returned: woken, they
+ * return within milliseconds; one that waits for a thread of the device to
+ * stop (ZU_DVR_NET_StopRecordData, ZU_DVR_NET_CloseTalk) within that stop's
+ * bound (5 s); on Windows a connect in progress within its limit (10 s).
+ * Then until every callback thread of the device has ended: their reads
+ * are woken at once, so that wait is for callbacks in progress to return.  The device's window
+ * messages still queued (ZU_DVR_NET_UpdateFiletoDvr) are dropped, and one
+ * being handled is waited for (a close from inside that window procedure
+ * does not wait for it); after the close returns none reaches the window.
+ * Nothing is sent to the recorder.
  * @par Threads
- * Any thread but the device's own callback threads.  Once the close has
- * begun no remote call of the device starts (one asked meanwhile returns
- * ERR_MCTP_NOT_READY without traffic); after it returns the handle must not
- * be used by any thread.
+ * Any thread but the device's own callback threads.  After it returns the
+ * handle must not be used by any thread.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_Close_Device(DeviceHandle device);
 /**
@@ -753,8 +773,9 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetStreamVolume(DeviceHandle device, int32
  * @retval ERR_INVALID_ARG  Null handle, @p param or @p callback.
  *
  * @par Blocking
- * Per direction one connect (at most 10 s) and one wait of at most 10 s for
- * the answer.
+ * Per direction one connect (at most 10 s) and waits of at most 10 s for
+ * each read of the answer (its head may come in pieces); each direction's
+ * exchange ends within 10 s + ZU_CALL_BOUND_MS.
  * @par Threads
  * The callback runs on the device's talk thread with (user, block): block->count
  * audio bytes (1 to 10,240, whatever arrived since the last call) at
@@ -940,8 +961,8 @@ ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
  * fails ends with one of: STATUS_FILE_OPEN_FAILED (0),
  * STATUS_CONNECT_FAILED (0), STATUS_NO_MEMORY (0), ERR_SEND, ERR_RECEIVE or
  * the recorder's errorcode as wParam (0), STATUS_FAILED (size: the file is
- * shorter than 1,024 bytes or shrank during the upload), STATUS_SEND_FAILED
- * (size).
+ * shorter than 1,024 bytes or shrank during the upload, or the upload ran
+ * out of its time, below), STATUS_SEND_FAILED (size).
  *
  * @param device  An open device.
  * @param path    The local file, at most 255 characters.
@@ -956,12 +977,24 @@ ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
  * @par Blocking
  * No; a new upload during the 12 s pause ends that pause (its done message
  * is then not sent).  Closing the device ends an upload within about 10 s.
+ * The worker's connect and its two opening exchanges (the request and the
+ * 1,024-byte header block, each with its answer) end within
+ * 10 s + ZU_CALL_BOUND_MS together, and the data within 10 s plus the size
+ * at 16,384 bytes a second; a recorder slower than that ends the upload
+ * with STATUS_FAILED (size).
  * @par Threads
- * On Windows the messages are posted to the window's thread.  Elsewhere
- * @p window is the application's ZuWindow record: its procedure is called on
- * the library's delivery thread, one message at a time in posting order, and
- * may call any function of this library.  The record must stay valid until
- * the device is closed and its last message delivered.
+ * The messages queue up in the library and are delivered one at a time, in
+ * posting order, by a delivery thread of the library.  On Windows it sends
+ * each to the window, whose thread handles it as it takes its messages (a
+ * sent message, so it does not pass through the thread's message queue).
+ * Elsewhere @p window is the application's ZuWindow record, whose procedure
+ * is called on the delivery thread.  The procedure may call any function of
+ * this library, ZU_DVR_NET_Close_Device of this device included.
+ * @par Buffers
+ * Once ZU_DVR_NET_Close_Device of the device has returned, no message of
+ * this upload reaches the window: the close drops those still queued and
+ * waits for the one being handled.  The window (or record) must stay valid
+ * until then, and may go as soon as the close has returned.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_UpdateFiletoDvr(DeviceHandle device, const char* path,
                                                       ZuWindowHandle window, uint32_t message);
@@ -1314,13 +1347,15 @@ ZU_API DeviceHandle ZU_STDCALL ZU_SRDK_Open_Device(const char* address, int32_t 
  * @param device Handle from ZU_SRDK_Open_Device or ZU_DVR_NET_Open_Device.
  * @retval 0               Closed; the handle is invalid from now on.
  * @retval ERR_INVALID_ARG Null handle.
- * @retval ERR_BUSY        Asked from inside one of this device's callbacks.
+ * @retval ERR_BUSY        Asked from inside one of this device's callbacks,
+ *                         or while another close of it runs; nothing done.
  *
  * @par Blocking
  * As ZU_DVR_NET_Close_Device.
  * @par Threads
- * As ZU_DVR_NET_Close_Device: it waits for a remote call in progress on
- * another thread, and no remote call starts once it has begun.
+ * As ZU_DVR_NET_Close_Device: a remote call in progress on another thread
+ * is woken and fails, and every call asked once the close has begun is
+ * refused (ERR_MCTP_NOT_READY) without traffic.
  */
 ZU_API ZuResult ZU_STDCALL ZU_SRDK_Close_Device(DeviceHandle device);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/net.h"
+#include "platform/wake_scope.h"
 
 namespace plat {
 
@@ -26,8 +27,10 @@ IoOutcome ConnectWithin(SocketHandle s, const SockAddrV4& to, long limitMs, cons
         err = LastError();
         return IoOutcome::Failed;
     }
+    // A wake that came before the connect ended found nothing to shut down.
+    auto connected = [] { return WakeScope::CurrentWoken() ? IoOutcome::Failed : IoOutcome::Done; };
     switch (StartConnect(s, to)) {
-    case ConnectStart::Done: return IoOutcome::Done;
+    case ConnectStart::Done: return connected();
     case ConnectStart::Failed: err = LastError(); return IoOutcome::Failed;
     case ConnectStart::InProgress: break;
     }
@@ -42,7 +45,7 @@ IoOutcome ConnectWithin(SocketHandle s, const SockAddrV4& to, long limitMs, cons
         err = pending;
         return IoOutcome::Failed;
     }
-    return IoOutcome::Done;
+    return connected();
 }
 
 IoOutcome SendAll(SocketHandle s, const ConstBuffer* parts, std::size_t count, long waitMs,

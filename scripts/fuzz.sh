@@ -4,6 +4,8 @@
 #   scripts/fuzz.sh                 20000 runs per harness
 #   RUNS=0 SECONDS_EACH=180 scripts/fuzz.sh   a timed run instead
 #   scripts/fuzz.sh --smoke         3 seconds each (what CI runs)
+#   scripts/fuzz.sh --long          10 million runs per harness (about two
+#                                   hours on one core; outside CI)
 # Crashing inputs land in build/linux-fuzz/findings/<harness>/ and end the
 # script with a failure.  The seeds of the binary protocol's readers come
 # from the simulator: build/linux-fuzz/tests/fuzz/capture_seeds tests/fuzz/seeds
@@ -14,6 +16,9 @@ seconds=${SECONDS_EACH:-0}
 if [ "${1:-}" = --smoke ]; then
   runs=0
   seconds=3
+elif [ "${1:-}" = --long ]; then
+  runs=10000000
+  seconds=0
 fi
 
 harnesses=(hdp_parser_fuzz msg_parse_fuzz reply_fuzz identify_fuzz password_answer_fuzz live_response_fuzz

@@ -115,7 +115,7 @@ namespace ZuDvrNet
             { 0x8002000A, "the device's close-time operation declined" },
             { 0x8003001B, "the channel has no live stream" },
             { 0x80070001, "a worker thread could not be started" },
-            { 0x80F00003, "a disk format is already running, or a close was asked from a callback of the device" },
+            { 0x80F00003, "a disk format is already running, the device is being closed, or a close was asked from a callback or call of the device" },
             { 0x80F00004, "nothing was started on that channel" },
             { 0x80F00008, "the recorder is of a type this library does not serve" },
             { 0x80F00009, "the device does not implement the operation" },

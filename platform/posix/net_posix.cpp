@@ -13,6 +13,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "platform/wake_scope.h"
+
 namespace plat {
 namespace {
 
@@ -40,7 +42,12 @@ void NetStartup() {}
 
 SocketHandle TcpSocket() {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    return fd < 0 ? kInvalidSocket : fd;
+    if (fd < 0) return kInvalidSocket;
+    if (!NoteSocketMade(fd)) {
+        ::close(fd);
+        return kInvalidSocket;
+    }
+    return fd;
 }
 
 SocketHandle UdpSocket() {
@@ -48,7 +55,9 @@ SocketHandle UdpSocket() {
     return fd < 0 ? kInvalidSocket : fd;
 }
 
-int CloseSocket(SocketHandle s) { return ::close(Fd(s)); }
+int CloseSocket(SocketHandle s) {
+    return CloseNoted(s, [](SocketHandle h) { return ::close(Fd(h)); });
+}
 
 int ShutdownBoth(SocketHandle s) { return ::shutdown(Fd(s), SHUT_RDWR); }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/wake_scope.h"
 #include "platform/win32/socket_wait_win32.h"
 #include "platform/win32/win32_headers.h"
 
@@ -54,14 +55,23 @@ void NetStartup() {
     if (LOBYTE(data.wVersion) != 2 || HIBYTE(data.wVersion) != 2) ::WSACleanup();
 }
 
-SocketHandle TcpSocket() { return Fresh(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); }
+SocketHandle TcpSocket() {
+    SocketHandle s = Fresh(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (s != kInvalidSocket && !NoteSocketMade(s)) {
+        ::closesocket(Sock(s));
+        return kInvalidSocket;
+    }
+    return s;
+}
 
 SocketHandle UdpSocket() { return Fresh(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)); }
 
 int CloseSocket(SocketHandle s) {
-    // Forgotten first: once closed, the number may be another thread's.
-    win32::Forget(Sock(s));
-    return ::closesocket(Sock(s)) == 0 ? 0 : -1;
+    return CloseNoted(s, [](SocketHandle h) {
+        // Forgotten first: once closed, the number may be another thread's.
+        win32::Forget(Sock(h));
+        return ::closesocket(Sock(h)) == 0 ? 0 : -1;
+    });
 }
 
 int ShutdownBoth(SocketHandle s) {

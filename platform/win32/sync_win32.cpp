@@ -1,5 +1,6 @@
 #include "platform/sync.h"
 
+#include "platform/win32/sent_messages.h"
 #include "platform/win32/win32_headers.h"
 
 namespace plat {
@@ -21,6 +22,8 @@ bool Event::Valid() const { return impl_->handle != nullptr; }
 void Event::Set() { ::SetEvent(impl_->handle); }
 
 void Event::Reset() { ::ResetEvent(impl_->handle); }
+
+HANDLE EventHandle(Event& event) { return event.impl()->handle; }
 
 bool Event::Wait(std::uint32_t ms) {
     return ::WaitForSingleObject(impl_->handle, ms == kInfinite ? INFINITE : ms) == WAIT_OBJECT_0;

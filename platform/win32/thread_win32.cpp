@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include "platform/sync.h"
+#include "platform/win32/sent_messages.h"
 #include "platform/win32/unload_state.h"
 #include "platform/win32/win32_headers.h"
 
@@ -44,8 +45,12 @@ unsigned __stdcall UnloadTrampoline(void* arg) {
     return code;
 }
 
-// A wait of the thread that unloads the library for one that may be sending
-// a message to a window of it: sent messages are handled meanwhile.
+void CloseIfHeld(HANDLE* h) {
+    if (*h) ::CloseHandle(*h);
+    *h = nullptr;
+}
+}  // namespace
+
 void WaitHandlingSentMessages(HANDLE h) {
     for (;;) {
         DWORD r = ::MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_SENDMESSAGE);
@@ -54,12 +59,6 @@ void WaitHandlingSentMessages(HANDLE h) {
         ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }
-
-void CloseIfHeld(HANDLE* h) {
-    if (*h) ::CloseHandle(*h);
-    *h = nullptr;
-}
-}  // namespace
 
 Thread::Thread() : impl_(new Impl) {}
 

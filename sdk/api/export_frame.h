@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "ZuDvrNet.h"
 #include "sdk/device/device_base.h"
@@ -19,12 +20,22 @@ R Guarded(R onException, F&& work) noexcept {
 }
 
 // The frame of a device export: a null handle or a failed check gives
-// ERR_INVALID_ARG with no other effect; otherwise the work runs on the
-// device and its result is returned unchanged.
+// ERR_INVALID_ARG with no other effect; once the device's close has begun
+// the call is refused with `refused`; otherwise the work runs on the device,
+// inside its gate, and its result is returned unchanged.
 template <typename F>
-ZuResult Forward(DeviceHandle handle, bool checksPass, F&& work) noexcept {
+ZuResult Forward(DeviceHandle handle, bool checksPass, F&& work, ZuResult refused = ERR_BUSY) noexcept {
     if (!handle || !checksPass) return ERR_INVALID_ARG;
-    return Guarded<ZuResult>(ERR_NO_RESOURCES, [&] { return work(*static_cast<DeviceBase*>(handle)); });
+    return Guarded<ZuResult>(ERR_NO_RESOURCES, [&] {
+        DeviceBase& device = *static_cast<DeviceBase*>(handle);
+        CallGate::Pass pass(device.Gate());
+        return pass.Admitted() ? work(device) : refused;
+    });
+}
+// A remote-configuration export: refused as its remote call would be.
+template <typename F>
+ZuResult ForwardRemote(DeviceHandle handle, bool checksPass, F&& work) noexcept {
+    return Forward(handle, checksPass, std::forward<F>(work), ERR_MCTP_NOT_READY);
 }
 
 // The checks of the export table.

@@ -39,9 +39,10 @@ ZU_API void* ZU_CDECL ZU_DVR_NET_BeginDownloadTask(DeviceHandle device, const ch
                                                    int32_t word2, int32_t word3, int32_t word4,
                                                    FileDataCallback callback, ZuUserWord user) {
     if (!device || !NonEmpty(fileName)) return nullptr;
-    return Guarded<void*>(nullptr, [&] {
-        return BeginDownloadTask(*static_cast<DeviceBase*>(device), fileName, word1, word2, word3, word4,
-                                 callback, user);
+    return Guarded<void*>(nullptr, [&]() -> void* {
+        DeviceBase& d = *static_cast<DeviceBase*>(device);
+        CallGate::Pass pass(d.Gate());
+        return pass.Admitted() ? BeginDownloadTask(d, fileName, word1, word2, word3, word4, callback, user) : nullptr;
     });
 }
 

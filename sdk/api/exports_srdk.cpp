@@ -14,76 +14,76 @@ using zu::srdk::Fn;
 
 #define ZU_SRDK_IndexedArraySet(name)                                                                   \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, int32_t index, const void* array, int32_t count) { \
-        return Forward(device, array != nullptr, ZU_CALL(name, IndexedArraySet, index, array, count));     \
+        return ForwardRemote(device, array != nullptr, ZU_CALL(name, IndexedArraySet, index, array, count));     \
     }
 #define ZU_SRDK_IndexedArrayGet(name)                                                                    \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, int32_t index, void* array, int32_t* count) {     \
-        return Forward(device, array && count, ZU_CALL(name, IndexedArrayGet, index, array, count));        \
+        return ForwardRemote(device, array && count, ZU_CALL(name, IndexedArrayGet, index, array, count));        \
     }
 #define ZU_SRDK_ArraySet(name)                                                          \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, const void* array, int32_t count) { \
-        return Forward(device, array != nullptr, ZU_CALL(name, ArraySet, array, count));      \
+        return ForwardRemote(device, array != nullptr, ZU_CALL(name, ArraySet, array, count));      \
     }
 #define ZU_SRDK_ArrayGet(name)                                                        \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, void* array, int32_t* count) { \
-        return Forward(device, array && count, ZU_CALL(name, ArrayGet, array, count));    \
+        return ForwardRemote(device, array && count, ZU_CALL(name, ArrayGet, array, count));    \
     }
 #define ZU_SRDK_RecordSet(name)                                                   \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, const void* record) {     \
-        return Forward(device, record != nullptr, ZU_CALL(name, RecordSet, record)); \
+        return ForwardRemote(device, record != nullptr, ZU_CALL(name, RecordSet, record)); \
     }
 #define ZU_SRDK_RecordGet(name)                                                   \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, void* record) {           \
-        return Forward(device, record != nullptr, ZU_CALL(name, RecordGet, record)); \
+        return ForwardRemote(device, record != nullptr, ZU_CALL(name, RecordGet, record)); \
     }
 #define ZU_SRDK_IndexedRecordSet(name)                                                          \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, int32_t index, const void* record) {    \
-        return Forward(device, record != nullptr, ZU_CALL(name, IndexedRecordSet, index, record)); \
+        return ForwardRemote(device, record != nullptr, ZU_CALL(name, IndexedRecordSet, index, record)); \
     }
 #define ZU_SRDK_IndexedRecordGet(name)                                                          \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, int32_t index, void* record) {          \
-        return Forward(device, record != nullptr, ZU_CALL(name, IndexedRecordGet, index, record)); \
+        return ForwardRemote(device, record != nullptr, ZU_CALL(name, IndexedRecordGet, index, record)); \
     }
 #define ZU_SRDK_BoundedCopy(name)                                                                     \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, int32_t index, void* array, int32_t* count) {  \
-        return Forward(device, array && count && *count >= 0,                                           \
+        return ForwardRemote(device, array && count && *count >= 0,                                           \
                        ZU_CALL(name, BoundedCopy, index, array, count));                                \
     }
 #define ZU_SRDK_FixedCount(name)                                                                     \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, int32_t index, void* array, int32_t* count) { \
-        return Forward(device, array && count, ZU_CALL(name, FixedCount, index, array, count));        \
+        return ForwardRemote(device, array && count, ZU_CALL(name, FixedCount, index, array, count));        \
     }
 #define ZU_SRDK_PortSet(name)                                                \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, uint16_t port) {     \
-        return Forward(device, true, ZU_CALL(name, PortSet, port));           \
+        return ForwardRemote(device, true, ZU_CALL(name, PortSet, port));           \
     }
 #define ZU_SRDK_PortGet(name)                                                 \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, uint16_t* port) {     \
-        return Forward(device, port != nullptr, ZU_CALL(name, PortGet, port)); \
+        return ForwardRemote(device, port != nullptr, ZU_CALL(name, PortGet, port)); \
     }
 #define ZU_SRDK_PairSet(name)                                                                             \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, const void* netdev, const void* attributes) {     \
-        return Forward(device, netdev && attributes, ZU_CALL(name, PairSet, netdev, attributes));           \
+        return ForwardRemote(device, netdev && attributes, ZU_CALL(name, PairSet, netdev, attributes));           \
     }
 #define ZU_SRDK_PairGet(name)                                                                       \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, const void* netdev, void* attributes) {     \
-        return Forward(device, netdev && attributes, ZU_CALL(name, PairGet, netdev, attributes));     \
+        return ForwardRemote(device, netdev && attributes, ZU_CALL(name, PairGet, netdev, attributes));     \
     }
 #define ZU_SRDK_Add(name)                                                                     \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, const void* record, int32_t* result) { \
-        return Forward(device, record && result, ZU_CALL(name, Add, record, result));           \
+        return ForwardRemote(device, record && result, ZU_CALL(name, Add, record, result));           \
     }
 #define ZU_SRDK_Delete(name)                                               \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, int32_t value) {   \
-        return Forward(device, true, ZU_CALL(name, Delete, value));         \
+        return ForwardRemote(device, true, ZU_CALL(name, Delete, value));         \
     }
 #define ZU_SRDK_ListGetNoCount(name)                                                  \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device, void* array, int32_t* count) {  \
-        return Forward(device, array && count, ZU_CALL(name, ListGetNoCount, array, count)); \
+        return ForwardRemote(device, array && count, ZU_CALL(name, ListGetNoCount, array, count)); \
     }
 #define ZU_SRDK_None(name)                                                                  \
     ZU_API ZuResult ZU_STDCALL name(DeviceHandle device) {                                  \
-        return Forward(device, true, [&](DeviceBase& d) { return zu::srdk::None(d, Entry(Fn::name)); }); \
+        return ForwardRemote(device, true, [&](DeviceBase& d) { return zu::srdk::None(d, Entry(Fn::name)); }); \
     }
 
 extern "C" {

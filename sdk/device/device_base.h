@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "ZuDvrNet.h"
+#include "sdk/device/call_gate.h"
 #include "sdk/device/receiver_thread.h"
 #include "sdk/device/remote_side.h"
 
@@ -93,10 +94,13 @@ public:
     // receiver thread whose owner is this device).
     bool InOwnCallback() const { return ReceiverThread::CallingFrom(static_cast<const void*>(this)); }
     RemoteSide& Remote() { return remote_; }
+    // Every call on the device passes it; the close shuts it.
+    CallGate& Gate() { return gate_; }
 
 protected:
     DevSocket* controlSocket_ = nullptr;  // created by slot 3, destroyed by slot 42
     RemoteSide remote_;  // the remote-call client, then the call descriptor
+    CallGate gate_;
 };
 
 }  // namespace zu

@@ -2,16 +2,24 @@
 
 #include <cstring>
 
+#include "platform/window.h"
+
 namespace zu {
 
 DvrDevice::DvrDevice()
     : members_{&upgradeSocket_, &downloadSocket_, &spareSocket1_, &formatSocket_,
-              &spareSocket2_,  &spareSocket3_,   &configSocket_} {}
+              &spareSocket2_,  &spareSocket3_,   &configSocket_} {
+    upgradeNotice_.source = this;
+    formatNotice_.source = this;
+}
 
 DvrDevice::~DvrDevice() {
     // No worker may still use a connection member when the members go.
     formatWorker_.Stop();
     upgradeWorker_.Stop();
+    // Nothing of this device reaches a window once it is gone: the
+    // application may free its window as soon as the close returns.
+    plat::DiscardWindowMessages(this);
 }
 
 std::int32_t DvrDevice::SetAddress(const char* address, std::int32_t port, const char* user,

@@ -14,6 +14,8 @@ struct TaskNotice {
     char remotePath[256] = {};
     ZuWindowHandle window = nullptr;
     std::uint32_t message = 0;
+    // Who posts: the device, whose close withdraws what is still queued.
+    const void* source = nullptr;
 };
 
 // Posts (code, value) to the notice's window when it has one and a message

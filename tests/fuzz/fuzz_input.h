@@ -1,12 +1,10 @@
 // Helpers of the harnesses: a cutter that hands the input out in pieces of
-// sizes the input itself chooses, and a loopback socket that carries the
-// input to a reader and then closes.
+// sizes the input itself chooses, and the loop that feeds a reader from it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#include "platform/net.h"
+#include <cstring>
 
 namespace fuzz {
 
@@ -35,36 +33,18 @@ private:
     std::size_t left_;
 };
 
-// A connected socket whose peer has written the bytes and closed.  The
-// bytes must fit the socket buffers (a few tens of kilobytes).
-inline plat::SocketHandle Carry(const std::uint8_t* data, std::size_t size) {
-    struct Listener {
-        plat::SocketHandle s = plat::kInvalidSocket;
-        plat::SockAddrV4 at{};
-        Listener() {
-            plat::NetStartup();
-            std::uint32_t loopback = 0;
-            plat::ParseIPv4("127.0.0.1", &loopback);
-            s = plat::TcpSocket();
-            if (plat::BindAddr(s, plat::MakeAddr(loopback, 0)) != 0 || plat::Listen(s, 16) != 0 ||
-                !plat::LocalAddr(s, &at))
-                std::abort();
-        }
-    };
-    static Listener l;
-    plat::SocketHandle c = plat::TcpSocket();
-    if (plat::Connect(c, l.at) != 0) std::abort();
-    plat::SocketHandle peer = plat::Accept(l.s, nullptr);
-    if (peer == plat::kInvalidSocket) std::abort();
-    for (std::size_t sent = 0; sent < size;) {
-        long n = plat::Send(peer, data + sent, size - sent);
-        if (n <= 0) std::abort();
-        sent += static_cast<std::size_t>(n);
+// Feeds a reader of the Missing/Next/Got kind from the pieces until it has
+// decided (Got returned something else than more) or the input ends.
+template <typename Reader, typename Step>
+Step Feed(Pieces& in, Reader& reader, Step more) {
+    Step step = more;
+    while (step == more && !in.Empty()) {
+        const std::uint8_t* at = nullptr;
+        const std::size_t n = in.Take(reader.Missing(), &at);
+        std::memcpy(reader.Next(), at, n);
+        step = reader.Got(n);
     }
-    plat::CloseSocket(peer);
-    // The readers take sockets of Tcp_Connect, which stay non-blocking.
-    plat::SetNonBlocking(c, true);
-    return c;
+    return step;
 }
 
 }  // namespace fuzz

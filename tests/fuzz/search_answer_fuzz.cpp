@@ -2,7 +2,7 @@
 // (so a byte written past it is an overrun), then counted.
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "fuzz_input.h"
 #include "sdk/media/exchange/response_reader.h"
@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::size_t kCapacities[] = {8, 156, 1000, 1048576};
     const std::size_t capacity = kCapacities[data[0] & 3];
     ++data, --size;
-    std::vector<unsigned char> buffer(capacity);
-    zu::ResponseReader reader(buffer.data(), capacity, true);
+    // Exact size and not cleared: the reader writes only what arrives.
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity]);
+    zu::ResponseReader reader(buffer.get(), capacity, true);
     fuzz::Pieces in(data, size);
     zu::ResponseReader::Step step = zu::ResponseReader::Step::More;
     while (step == zu::ResponseReader::Step::More && !in.Empty()) {

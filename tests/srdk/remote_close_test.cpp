@@ -1,5 +1,5 @@
 // A close of a device while another thread is in one of its remote calls:
-// the close waits for that call, and no call starts once the close has begun.
+// the close wakes that call, and no call starts once the close has begun.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,31 +46,22 @@ protected:
     std::atomic<int> requests{0};  // counted as they arrive, before their reply
 };
 
-TEST_F(HeldReply, CloseWaitsForTheCallInFlightWhoseReplyStillReachesTheCaller) {
+// The close wakes the call in flight, which fails, instead of waiting for
+// a reply that may never come; the close returns at once.
+TEST_F(HeldReply, CloseWakesTheCallInFlightWhichFails) {
     DeviceHandle h = ZU_SRDK_Open_Device(server.Address().c_str(), server.Port(), "admin", "pw", 0);
     ASSERT_NE(nullptr, h);
     unsigned char record[kGuiRecord] = {};
-    std::atomic<ZuResult> callResult{-1};
-    std::atomic<bool> closeDone{false}, replyInAtClose{false};
+    std::atomic<ZuResult> callResult{0x7FFFFFFF};
     std::thread caller([&] { callResult.store(ZU_SRDK_GUI_GetAttr(h, record)); });
     ASSERT_TRUE(arrived.Wait(10000));
-    std::atomic<ZuResult> closeResult{-1};
-    std::thread closer([&] {
-        closeResult.store(ZU_SRDK_Close_Device(h));
-        // The call was over when the close returned: its reply is in place.
-        bool all = true;
-        for (unsigned char b : record) all = all && b == 0x6B;
-        replyInAtClose.store(all);
-        closeDone.store(true);
-    });
-    ASSERT_TRUE(CloseBegun(h));
-    EXPECT_FALSE(closeDone.load());  // it waits for the reply held above
-    release.Set();
+    const std::uint32_t start = plat::TickMs();
+    EXPECT_EQ(0, ZU_SRDK_Close_Device(h));
+    EXPECT_LT(plat::TickMs() - start, 3000u);
     caller.join();
-    closer.join();
-    EXPECT_EQ(0, callResult.load());
-    EXPECT_EQ(0, closeResult.load());
-    EXPECT_TRUE(replyInAtClose.load());
+    EXPECT_NE(0, callResult.load());
+    for (unsigned char b : record) ASSERT_EQ(0, b);  // nothing of a reply was written
+    EXPECT_EQ(1, requests.load());
 }
 
 TEST_F(HeldReply, NoCallStartsOnceTheCloseHasBegun) {

@@ -13,7 +13,7 @@ constexpr std::uint32_t kPumpSliceMs = 10;
 
 // The window lives on the pump thread: on Windows its messages are handled
 // only on the thread that made it.
-StatusWindow::StatusWindow() {
+StatusWindow::StatusWindow(std::uint32_t handlingMs) : handlingMs_(handlingMs) {
     pump_ = std::thread([this] {
         plat::AppWindow window([this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { Record(m, w, l); });
         handle_.store(window.Handle());
@@ -24,18 +24,27 @@ StatusWindow::StatusWindow() {
 
 // Posted messages arrive in order: once a last one came, none still waits
 // to reach the window.
-StatusWindow::~StatusWindow() {
+void StatusWindow::Flush() {
+    const int before = flushes_.load();
     if (plat::PostWindowMessage(Handle(), kFlush, 0, 0))
-        while (!flushed_.load()) plat::SleepMs(1);
+        while (flushes_.load() == before) plat::SleepMs(1);
+}
+
+StatusWindow::~StatusWindow() {
+    Flush();
     stop_.store(true);
     pump_.join();
 }
 
 void StatusWindow::Record(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (message == kFlush) flushed_.store(true);
+    if (message == kFlush) ++flushes_;
     if (message != kMessage) return;
-    std::lock_guard<std::mutex> g(lock_);
-    seen_.emplace_back(static_cast<std::uint32_t>(wParam), lParam);
+    if (handlingMs_) plat::SleepMs(handlingMs_);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        seen_.emplace_back(static_cast<std::uint32_t>(wParam), lParam);
+    }
+    if (react_) react_(static_cast<std::uint32_t>(wParam));
 }
 
 std::vector<StatusWindow::Status> StatusWindow::Seen() const {

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,7 +21,8 @@ public:
     using Status = std::pair<std::uint32_t, std::intptr_t>;  // wParam, lParam
     static constexpr std::uint32_t kMessage = 0x8000 + 21;   // in the application's range
 
-    StatusWindow();
+    // handlingMs: how long the window takes over each message.
+    explicit StatusWindow(std::uint32_t handlingMs = 0);
     // Returns once every message posted before it was handled.
     ~StatusWindow();
     StatusWindow(const StatusWindow&) = delete;
@@ -32,6 +34,10 @@ public:
     bool WaitFor(std::uint32_t code, std::uint32_t ms) const;
     // Waits until n messages arrived; false after ms.
     bool WaitForCount(std::size_t n, std::uint32_t ms) const;
+    // Returns once every message posted before it was handled.
+    void Flush();
+    // Called on the window's thread with each status code, after it was recorded.
+    void OnMessage(std::function<void(std::uint32_t code)> react) { react_ = std::move(react); }
 
 private:
     void Record(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -39,7 +45,9 @@ private:
     mutable std::mutex lock_;
     std::vector<Status> seen_;
     std::atomic<ZuWindowHandle> handle_{nullptr};
-    std::atomic<bool> flushed_{false};
+    std::uint32_t handlingMs_;
+    std::function<void(std::uint32_t)> react_;
+    std::atomic<int> flushes_{0};
     std::atomic<bool> stop_{false};
     std::thread pump_;
 };

@@ -9,9 +9,12 @@
 //   zudvr-soak client --devices N --seconds S
 //       opens every recorder through the public interface, streams all 17
 //       channels of each, checks every delivered byte, restarts lost
-//       channels, makes remote calls and closes and opens each device now
-//       and then; prints its figures and fails on a wrong byte, on memory
-//       that grows, or on threads or descriptors left at the end.
+//       channels, makes remote calls, takes its turn through every other
+//       family (search, download, record data, snapshot, device commands,
+//       configuration block, talk; soak_families.h) and closes and opens
+//       each device now and then; prints its figures and fails on a wrong
+//       byte, on memory that grows, or on threads or descriptors left at
+//       the end.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -32,6 +35,8 @@
 #include "sim/configuration/config_store.h"
 #include "sim/server/mctp_server.h"
 #include "sim/recorder/recorder_sim.h"
+#include "sim/recordings/recording_service.h"
+#include "soak_families.h"
 
 namespace {
 
@@ -40,6 +45,7 @@ constexpr std::uint16_t kMctpPort = 8000;
 constexpr const char kUser[] = "admin";
 constexpr const char kPassword[] = "soak-pass";
 constexpr std::size_t kGuiRecord = 40;
+constexpr std::size_t kSnapshotBytes = 8000;
 
 std::string AddressOf(int device) { return "127.88.0." + std::to_string(device + 1); }
 
@@ -72,6 +78,7 @@ bool Elapsed(std::uint32_t start, long seconds) { return plat::TickMs() - start 
 
 struct Recorder {
     sim::RecorderSim media;
+    sim::RecordingService recordings;
     sim::ConfigStore store;
     sim::MctpServer mctp;
     bool Start(int i) { return media.Start(AddressOf(i), kMediaPort) && mctp.Start(AddressOf(i), kMctpPort); }
@@ -87,6 +94,8 @@ int RunRecorders(const Options& o) {
         auto r = std::make_unique<Recorder>();
         r->media.AddUser(kUser, kPassword, 9);
         r->media.SetStreamRate(o.rate, 4096);
+        r->recordings.Attach(r->media);
+        r->media.Commands().SetSnapshotSize(kSnapshotBytes);  // pictures of a known pattern
         r->store.Attach(r->mctp);
         if (!r->Start(i)) {
             std::fprintf(stderr, "recorder %d cannot listen on %s\n", i, AddressOf(i).c_str());
@@ -166,6 +175,7 @@ struct Channel {
 struct Counters {
     std::atomic<long> opens{0}, openFailures{0}, closes{0}, starts{0}, startFailures{0}, losses{0};
     std::atomic<long> callsOk{0}, callsFailed{0}, callMismatches{0};
+    soak::FamilyCounts families[soak::kFamilies];
 };
 
 class DeviceLoop {
@@ -178,8 +188,9 @@ public:
         std::mt19937 rng(static_cast<unsigned>(index_) * 7919u + 1);
         const std::uint32_t start = plat::TickMs();
         std::uint32_t reopenAt = start + 20000 + rng() % 30000;
-        std::uint32_t nextCall = start;
+        std::uint32_t nextCall = start, nextTurn = start;
         std::uint32_t sequence = 0;
+        unsigned turn = static_cast<unsigned>(index_);
         while (!Elapsed(start, seconds)) {
             if (!device_ && !Open()) {
                 plat::SleepMs(300);
@@ -189,6 +200,10 @@ public:
             if (plat::TickMs() - nextCall < 0x80000000u) {
                 RemoteCall(++sequence);
                 nextCall = plat::TickMs() + 100;
+            }
+            if (plat::TickMs() - nextTurn < 0x80000000u) {
+                soak::RunFamilyTurn(device_, turn++, counters_.families);
+                nextTurn = plat::TickMs() + 250;
             }
             if (plat::TickMs() - reopenAt < 0x80000000u) {
                 Close();
@@ -332,12 +347,22 @@ int RunClient(const Options& o) {
                 counters.startFailures.load(), counters.losses.load());
     std::printf("  remote calls: %ld set+get pairs right, %ld failed, %ld read back wrong\n", counters.callsOk.load(),
                 counters.callsFailed.load(), counters.callMismatches.load());
+    long familyWrong = 0;
+    for (int f = 0; f < soak::kFamilies; ++f) {
+        const soak::FamilyCounts& c = counters.families[f];
+        std::printf("  %s: %ld right, %ld failed, %ld wrong\n", soak::FamilyName(f), c.ok.load(), c.failed.load(),
+                    c.wrong.load());
+        familyWrong += c.wrong.load();
+    }
+    std::uint64_t familyBytes = 0;
+    for (const soak::FamilyCounts& c : counters.families) familyBytes += c.bytes.load();
+    std::printf("  recordings and snapshots: %llu bytes checked\n", static_cast<unsigned long long>(familyBytes));
     std::printf("  RSS: %ld KiB at the first quarter, at most %ld KiB after it (%+ld KiB), %ld KiB at the end\n",
                 warmRss, maxLater, growth, end.rssKiB);
     std::printf("  threads: %ld before, at most %ld, %ld after; descriptors: %ld before, at most %ld, %ld after\n",
                 baseline.threads, peakThreads, end.threads, baseline.descriptors, peakFds, end.descriptors);
 
-    bool ok = mismatches == 0 && wrong == 0 && counters.callMismatches.load() == 0 && bytes > 0;
+    bool ok = mismatches == 0 && wrong == 0 && counters.callMismatches.load() == 0 && familyWrong == 0 && bytes > 0;
     ok = ok && end.threads <= baseline.threads && end.descriptors <= baseline.descriptors;
     // Flat: no more than 4 MiB and 10 % above the warmed-up figure.
     ok = ok && growth <= 4096 + warmRss / 10;

@@ -18,7 +18,7 @@ RESULTS = (
     ('ERR_NO_LOGOUT', 0x8002000A, "the device's close-time operation declined"),
     ('ERR_STREAM_NOT_STARTED', 0x8003001B, 'the channel has no live stream'),
     ('ERR_THREAD_START', 0x80070001, 'a worker thread could not be started'),
-    ('ERR_BUSY', 0x80F00003, 'a disk format is already running, or a close was asked from a callback of the device'),
+    ('ERR_BUSY', 0x80F00003, 'a disk format is already running, the device is being closed, or a close was asked from a callback or call of the device'),
     ('ERR_NOT_STARTED', 0x80F00004, 'nothing was started on that channel'),
     ('ERR_UNSUPPORTED_DEVICE', 0x80F00008, 'the recorder is of a type this library does not serve'),
     ('ERR_NOT_SUPPORTED', 0x80F00009, 'the device does not implement the operation'),

@@ -5,8 +5,10 @@
 #include <memory>
 #include <new>
 
+#include "platform/deadline.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "sdk/common/library_settings.h"
 #include "sdk/common/trace.h"
 #include "sdk/device/manage_thread.h"
 #include "sdk/device/task_notice.h"
@@ -22,6 +24,13 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+plat::Deadline UploadDeadline(std::uint32_t size) {
+    const std::uint64_t ms = FirmwareUpgrade::kUploadBaseMs +
+                             std::uint64_t{size} * 1000 / FirmwareUpgrade::kMinUploadBytesPerSecond;
+    return plat::Deadline::InMs(ms > plat::Deadline::kLongestMs ? plat::Deadline::kLongestMs
+                                                                 : static_cast<std::uint32_t>(ms));
+}
 }  // namespace
 
 FirmwareUpgrade::FirmwareUpgrade(ManageThread& worker, TaskNotice& notice, DevSocket& connection)
@@ -76,6 +85,9 @@ void FirmwareUpgrade::Run() {
     const std::uint32_t size = static_cast<std::uint32_t>(measured);
     Report(STATUS_FILE_SIZE, static_cast<std::intptr_t>(size));
 
+    // The connect and the two opening exchanges end within one call's bound,
+    // as every exchange does; the data then within a time of its size.
+    connection_.SetDeadline(CallDeadline());
     if (!connection_.Connect()) {
         Report(STATUS_CONNECT_FAILED, 0);
         notice_.busy.store(0);
@@ -101,21 +113,27 @@ void FirmwareUpgrade::Run() {
         Report(code, value);
         notice_.busy.store(0);
     };
+    // An exchange that failed because its bound ran out.
+    auto failExchange = [&](std::int32_t r) {
+        if (connection_.Deadline().Expired()) return fail(STATUS_FAILED, static_cast<std::intptr_t>(size));
+        fail(static_cast<std::uint32_t>(r), 0);
+    };
 
     std::memset(buffer, 0, kRequestFrameSize);
     BuildHeader(buffer, kCmdUpgrade);
     BuildUpgradeBody(buffer + kMsgHeaderSize, notice_.remotePath, size);
     std::int32_t r = exchange(static_cast<std::int32_t>(kRequestFrameSize));
-    if (r != 0) return fail(static_cast<std::uint32_t>(r), 0);
+    if (r != 0) return failExchange(r);
 
     if (std::fread(buffer, 1, kHeaderBlockSize, file.get()) < kHeaderBlockSize)
         return fail(STATUS_FAILED, static_cast<std::intptr_t>(size));
     r = exchange(static_cast<std::int32_t>(kHeaderBlockSize));
-    if (r != 0) return fail(static_cast<std::uint32_t>(r), 0);
+    if (r != 0) return failExchange(r);
 
     // The whole file from its first byte, never more than the size that was
     // announced, with a stop looked for between chunks.
     std::fseek(file.get(), 0, SEEK_SET);
+    connection_.SetDeadline(UploadDeadline(size));
     std::uint32_t sent = 0;
     bool failed = false;
     while (sent < size && !worker_.QuitRequested()) {
@@ -128,7 +146,8 @@ void FirmwareUpgrade::Run() {
             break;
         }
         if (!connection_.SendAll(buffer, static_cast<std::int32_t>(n))) {
-            Report(STATUS_SEND_FAILED, static_cast<std::intptr_t>(size));
+            Report(connection_.Deadline().Expired() ? STATUS_FAILED : STATUS_SEND_FAILED,
+                   static_cast<std::intptr_t>(size));
             failed = true;
             break;
         }

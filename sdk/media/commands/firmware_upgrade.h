@@ -17,6 +17,9 @@ public:
     static constexpr std::size_t kChunkSize = 10240;
     static constexpr std::size_t kHeaderBlockSize = 1024;
     static constexpr long kAnswerWaitSeconds = 5;
+    // The data's bound: one wait for room, and the size at this rate.
+    static constexpr std::uint32_t kUploadBaseMs = 10000;
+    static constexpr std::uint32_t kMinUploadBytesPerSecond = 16384;
     static constexpr std::uint32_t kDonePauseMs = 12000;
 
     FirmwareUpgrade(ManageThread& worker, TaskNotice& notice, DevSocket& connection);

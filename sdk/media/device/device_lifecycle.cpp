@@ -141,6 +141,8 @@ ZuResult CloseDevice(DeviceHandle handle) {
     // The close would wait for the thread that asks it, and free the memory
     // that this thread goes back to once the callback returns.
     if (device->InOwnCallback()) return ERR_BUSY;
+    // No call may still be inside the device when its memory goes.
+    if (!device->Gate().Close()) return ERR_BUSY;
     srdk::ReleaseRemoteConfig(*device);
     device->Logout();
     Destroy(device);  // the device stops its live streams as it goes

@@ -23,6 +23,7 @@ ZuResult SrdkCloseDevice(DeviceHandle handle) {
     if (!handle) return ERR_INVALID_ARG;
     auto* device = static_cast<DeviceBase*>(handle);
     if (device->InOwnCallback()) return ERR_BUSY;  // as ZU_DVR_NET_Close_Device
+    if (!device->Gate().Close()) return ERR_BUSY;
     srdk::ReleaseRemoteConfig(*device);
     // A handle from ZU_DVR_NET_Open_Device also owns a control connection
     // object; the device's destruction leaves that to its owner.

@@ -3,67 +3,52 @@
 #include "ZuDvrNet.h"
 #include "sdk/media/exchange/exact_read.h"
 #include "sdk/media/exchange/tcp_io.h"
-#include "sdk/media/wire/wire.h"
+#include "sdk/media/wire/stream_head_reader.h"
 
 namespace zu {
 
 namespace {
-constexpr std::size_t kSizeField = 4;
-constexpr std::size_t kPictureAnswerLimit = 10240;
 constexpr std::int32_t kRefused = -1;
 
-// Every piece of a head waits as a stream's reads do.
-ReadEnd ReadWhole(plat::SocketHandle s, unsigned char* into, std::size_t n, const plat::Deadline& deadline) {
+// Exact reads of what the reader asks for, every piece waiting as a
+// stream's reads do, until it has decided; how the connection ended if it
+// did first.
+ReadEnd Feed(plat::SocketHandle s, StreamHeadReader& reader, const plat::Deadline& deadline,
+             StreamHeadReader::Step* step) {
     ReadRule rule{kTcpWaitSeconds};
-    return ReadExact(s, into, n, rule, deadline);
+    for (*step = StreamHeadReader::Step::More; *step == StreamHeadReader::Step::More;) {
+        const std::size_t n = reader.Missing();
+        const ReadEnd r = ReadExact(s, reader.Next(), n, rule, deadline);
+        if (r != ReadEnd::Full) return r;
+        *step = reader.Got(n);
+    }
+    return ReadEnd::Full;
 }
 }  // namespace
 
 bool ReadTaskHead(plat::SocketHandle s, std::uint32_t* totalLength, const plat::Deadline& deadline) {
-    unsigned char head[kRespHeadSize];
-    if (ReadWhole(s, head, sizeof head, deadline) != ReadEnd::Full) return false;
-    const RespHead h = ReadRespHead(head);
-    if (h.errorcode != 0 || h.packSize <= kRespHeadSize) return false;
-    unsigned char size[kSizeField];
-    if (ReadWhole(s, size, sizeof size, deadline) != ReadEnd::Full) return false;
-    *totalLength = GetLE32(size);
+    StreamHeadReader reader(StreamHeadReader::Form::Task);
+    StreamHeadReader::Step step;
+    if (Feed(s, reader, deadline, &step) != ReadEnd::Full || step != StreamHeadReader::Step::Taken) return false;
+    *totalLength = reader.TotalLength();
     return true;
 }
 
-namespace {
-// A record-data read: silence is a receive failure, a close a refusal.
-std::int32_t RecordDataRead(plat::SocketHandle s, unsigned char* into, std::size_t n, const plat::Deadline& deadline) {
-    switch (ReadWhole(s, into, n, deadline)) {
-    case ReadEnd::Full:
-        return 0;
-    case ReadEnd::TimedOut:
-        return ERR_RECEIVE;
-    case ReadEnd::Closed:
-        break;
-    }
-    return kRefused;
-}
-}  // namespace
-
+// Silence is a receive failure; a close or a refusal is -1.
 std::int32_t ReadRecordDataHead(plat::SocketHandle s, std::uint32_t* totalLength, const plat::Deadline& deadline) {
-    unsigned char head[kRespHeadSize];
-    if (std::int32_t r = RecordDataRead(s, head, sizeof head, deadline)) return r;
-    if (ReadRespHead(head).errorcode != 0) return kRefused;
-    unsigned char size[kSizeField];
-    if (std::int32_t r = RecordDataRead(s, size, sizeof size, deadline)) return r;
-    *totalLength = GetLE32(size);
+    StreamHeadReader reader(StreamHeadReader::Form::RecordData);
+    StreamHeadReader::Step step;
+    const ReadEnd r = Feed(s, reader, deadline, &step);
+    if (r == ReadEnd::TimedOut) return ERR_RECEIVE;
+    if (r != ReadEnd::Full || step != StreamHeadReader::Step::Taken) return kRefused;
+    *totalLength = reader.TotalLength();
     return 0;
 }
 
 std::int32_t ReadPictureAnswer(plat::SocketHandle s, const plat::Deadline& deadline) {
-    unsigned char answer[kPictureAnswerLimit];
-    if (ReadWhole(s, answer, kRespHeadSize, deadline) != ReadEnd::Full) return kRefused;
-    const RespHead h = ReadRespHead(answer);
-    if (h.errorcode != 0 || h.packSize > kPictureAnswerLimit) return kRefused;
-    if (h.packSize > kRespHeadSize &&
-        ReadWhole(s, answer + kRespHeadSize, h.packSize - kRespHeadSize, deadline) != ReadEnd::Full)
-        return kRefused;
-    return 0;
+    StreamHeadReader reader(StreamHeadReader::Form::Picture);
+    StreamHeadReader::Step step;
+    return Feed(s, reader, deadline, &step) == ReadEnd::Full && step == StreamHeadReader::Step::Taken ? 0 : kRefused;
 }
 
 }  // namespace zu

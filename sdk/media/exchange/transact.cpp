@@ -14,6 +14,11 @@ namespace {
 constexpr int kEmptyReadLimit = 3;
 }  // namespace
 
+// The buffer, or the protocol's largest answer.
+std::size_t AnswerCapacity(std::int32_t bufferSize) {
+    return static_cast<std::size_t>(bufferSize < kMaxPackSize ? bufferSize : kMaxPackSize);
+}
+
 std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length, std::int32_t bufferSize,
                       bool connectFirst, long waitSeconds) {
     if (connectFirst && !connection.Connect()) return ERR_CONNECT;
@@ -23,10 +28,9 @@ std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t
     }
     if (bufferSize < static_cast<std::int32_t>(kRespHeadSize)) return ERR_RECEIVE;
     std::memset(buffer, 0, 4);
-    // A packSize above the buffer or the protocol's largest answer is refused
-    // at the head; one below the head's 8 bytes makes the head the answer.
-    const std::size_t capacity = static_cast<std::size_t>(bufferSize < kMaxPackSize ? bufferSize : kMaxPackSize);
-    ResponseReader reader(buffer, capacity, false);
+    // A packSize above the capacity is refused at the head; one below the
+    // head's 8 bytes makes the head the answer.
+    ResponseReader reader(buffer, AnswerCapacity(bufferSize), false);
     const std::int32_t r = ReadResponse(connection, reader, ReadRule{waitSeconds, kEmptyReadLimit});
     if (r != 0) return r;
     *length = static_cast<std::int32_t>(reader.Head().packSize);

@@ -1,5 +1,6 @@
 // The request/response exchanges of the binary protocol.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "sdk/device/dev_socket.h"
@@ -7,6 +8,10 @@
 namespace zu {
 
 constexpr long kStandardWaitSeconds = 5;
+
+// How much of an answer Transact takes into a buffer of bufferSize bytes:
+// a packSize above it is refused at the head.
+std::size_t AnswerCapacity(std::int32_t bufferSize);
 
 // One request/response exchange on a connection: connects first when asked,
 // sends *length bytes of buffer (none when 0), then reads the answer into

@@ -10,6 +10,7 @@
 #include "sdk/device/device_base.h"
 #include "sdk/device/scoped_lock.h"
 #include "sdk/media/wire/command_layouts.h"
+#include "sdk/media/wire/talk_answer_reader.h"
 #include "sdk/media/exchange/exact_read.h"
 #include "sdk/media/exchange/temporary_connection.h"
 #include "sdk/media/exchange/tcp_io.h"
@@ -56,21 +57,15 @@ std::int32_t VoiceTalk::OpenDirection(Command command, const TalkParam& param,
     unsigned char block[kRequestFrameSize];
     BuildTalkRequest(block, command, param, true);
     if (!Tcp_Send(s, block, kBlock, end)) return ERR_SEND;
-    // The answer's head only: on the receive connection audio may follow it
-    // at once, and that belongs to the callback.
+    // Exact reads of what the reader asks for: the head, then the body's
+    // pieces.
+    TalkAnswerReader answer;
     ReadRule rule{kTcpWaitSeconds};
-    if (ReadExact(s, block, kRespHeadSize, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
-    const std::int32_t r = HeadAnswer(block, static_cast<std::int32_t>(kRespHeadSize));
-    if (r != 0) return r;
-    // A longer answer's body is read whole and dropped.
-    std::uint32_t rest = ReadRespHead(block).packSize;
-    rest = rest > kRespHeadSize ? rest - static_cast<std::uint32_t>(kRespHeadSize) : 0;
-    while (rest > 0) {
-        const std::uint32_t ask = rest < sizeof block ? rest : static_cast<std::uint32_t>(sizeof block);
-        if (ReadExact(s, block, ask, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
-        rest -= ask;
+    for (;;) {
+        const std::size_t n = answer.Missing();
+        if (ReadExact(s, answer.Next(), n, rule, end) != ReadEnd::Full) return ERR_RECEIVE;
+        if (answer.Got(n) == TalkAnswerReader::Step::Done) return answer.Result();
     }
-    return 0;
 }
 
 std::int32_t VoiceTalk::Open(const TalkParam* param, TalkDataCallback callback, ZuUserWord user) {

@@ -100,9 +100,4 @@ void BuildTalkBody(unsigned char* body, const TalkParam& param, bool start) {
     std::memcpy(body, &copy, sizeof copy);
 }
 
-std::int32_t HeadAnswer(const unsigned char* response, std::int32_t length) {
-    if (length < static_cast<std::int32_t>(kRespHeadSize)) return ERR_RECEIVE;
-    return ReadRespHead(response).errorcode;
-}
-
 }  // namespace zu

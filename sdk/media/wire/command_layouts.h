@@ -68,8 +68,4 @@ void BuildUpgradeBody(unsigned char* body, const char* remoteName, std::uint32_t
 // the host's order, with the start flag set by the library.
 void BuildTalkBody(unsigned char* body, const TalkParam& param, bool start);
 
-// Answers of which only the head counts (talk, upgrade): the errorcode, or
-// ERR_RECEIVE for fewer than 8 bytes.
-std::int32_t HeadAnswer(const unsigned char* response, std::int32_t length);
-
 }  // namespace zu

@@ -1,0 +1,84 @@
+#include "platform/wake_scope.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+namespace {
+struct Member {
+    SocketHandle socket;
+    const WakeScope* scope;
+    const WakeGroup* group;
+};
+
+// One lock for every group: a close and a wake never overlap, so a wake
+// only ever meets sockets that are still open.
+struct Registry {
+    std::mutex m;
+    std::vector<Member> members;
+};
+Registry& TheRegistry() {
+    static Registry r;
+    return r;
+}
+
+thread_local WakeScope* tCurrent = nullptr;
+}  // namespace
+
+WakeGroup::~WakeGroup() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.m);
+    r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
+                                   [this](const Member& m) { return m.group == this; }),
+                    r.members.end());
+}
+
+void WakeGroup::WakeAll() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.m);
+    woken_.store(true);
+    for (const Member& m : r.members)
+        if (m.group == this) ShutdownBoth(m.socket);
+}
+
+WakeScope::WakeScope(WakeGroup& group) : group_(group), outer_(tCurrent) { tCurrent = this; }
+
+WakeScope::~WakeScope() {
+    tCurrent = outer_;
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.m);
+    r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
+                                   [this](const Member& m) { return m.scope == this; }),
+                    r.members.end());
+}
+
+bool WakeScope::Inside(const WakeGroup& group) {
+    for (const WakeScope* s = tCurrent; s; s = s->outer_)
+        if (&s->group_ == &group) return true;
+    return false;
+}
+
+bool WakeScope::CurrentWoken() { return tCurrent && tCurrent->group_.Woken(); }
+
+bool NoteSocketMade(SocketHandle s) {
+    WakeScope* scope = tCurrent;
+    if (!scope || s == kInvalidSocket) return true;
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.m);
+    if (scope->Group().Woken()) return false;
+    r.members.push_back({s, scope, &scope->Group()});
+    return true;
+}
+
+int CloseNoted(SocketHandle s, int (*close)(SocketHandle)) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.m);
+    r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
+                                   [s](const Member& m) { return m.socket == s; }),
+                    r.members.end());
+    return close(s);
+}
+
+}  // namespace plat
