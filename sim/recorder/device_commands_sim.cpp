@@ -1,6 +1,7 @@
 #include "sim/recorder/device_commands_sim.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/thread.h"
@@ -35,6 +36,29 @@ void PutLE32(unsigned char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
+// The host's UTC time now as the platform's 16-byte date-time record
+// (year, month, day of the week, day, hour, minute, second, milliseconds;
+// 16-bit little-endian each), so a client reads a real date.
+std::array<unsigned char, DeviceCommandsSim::kTimeSize> ClockNow() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const long long days = ms / 86400000, inDay = ms % 86400000;
+    // Civil date from days since 1970-01-01 (proleptic Gregorian).
+    const long long z = days + 719468, era = z / 146097, doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    const long long day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = yoe + era * 400 + (month <= 2);
+    const long long fields[8] = {year, month, (days + 4) % 7, day, inDay / 3600000, inDay / 60000 % 60,
+                                 inDay / 1000 % 60, inDay % 1000};
+    std::array<unsigned char, DeviceCommandsSim::kTimeSize> out{};
+    for (int i = 0; i < 8; ++i) {
+        out[2 * i] = static_cast<unsigned char>(fields[i] & 0xFF);
+        out[2 * i + 1] = static_cast<unsigned char>(fields[i] >> 8 & 0xFF);
+    }
+    return out;
+}
+
 template <std::size_t N>
 void Fill(std::array<unsigned char, N>& a, unsigned seed) {
     for (std::size_t i = 0; i < N; ++i) a[i] = static_cast<unsigned char>(seed + i * 7);
@@ -43,7 +67,7 @@ void Fill(std::array<unsigned char, N>& a, unsigned seed) {
 
 DeviceCommandsSim::DeviceCommandsSim(CommandHost& recorder) : recorder_(recorder) {
     Fill(colour_, 0x31);
-    Fill(time_, 0x52);
+    time_ = ClockNow();
     Fill(accessRead_, 0x13);
     using Handler = void (DeviceCommandsSim::*)(Connection&, const Request&);
     const std::pair<std::uint32_t, Handler> handlers[] = {

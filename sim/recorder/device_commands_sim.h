@@ -73,7 +73,9 @@ public:
     // The format answer comes after this pause (4 bytes).
     void SetFormatDelayMs(std::uint32_t ms);
 
-    // The recorder's state; a set command replaces it.
+    // The recorder's state; a set command replaces it.  The date and time
+    // start as the host's UTC time when the simulator starts and then stand
+    // still, so a client reads back exactly what it set.
     std::array<unsigned char, kColourSize> Colour() const;
     std::array<unsigned char, kTimeSize> Time() const;
     std::array<unsigned char, kAccessReadSize> AccessRead() const;

@@ -111,6 +111,11 @@ test('a PTZ click reaches the recorder', async () => {
   await page.locator('#ptz-answer').filter({ hasText: 'left: sent' }).waitFor({ timeout: 5000 });
   const ptz = await waitLog(log, (r) => r.protocol === 'media' && r.command === PTZ);
   assert.equal(ptz.length, 1, 'the recorder got one PTZ request');
+  // The recorder's clock reads as a date, and setting it to this computer's time reads back.
+  await page.locator('#recorder-time').filter({ hasText: /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/ }).waitFor();
+  await page.locator('#new-time').fill('2026-01-02T03:04:05');
+  await page.locator('#time-set').click();
+  await page.locator('#recorder-time').filter({ hasText: '2026-01-02 03:04:05' }).waitFor();
   await page.locator('#take-snapshot').click();
   await page.waitForFunction(() => document.getElementById('snapshot').naturalWidth > 0, null, { timeout: 10000 });
   await screenshot(page, 'control');

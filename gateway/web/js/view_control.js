@@ -111,7 +111,7 @@ export async function controlView(main, { withToken }) {
       h('p', {}, 'The recorder\'s clock: ', clock),
       h('div', { class: 'row' },
         h('div', {}, h('label', { for: 'new-time' }, 'New time'), newTime),
-        h('button', { type: 'button', onclick: () => setTime(newTime.value) }, 'Set'),
+        h('button', { type: 'button', id: 'time-set', onclick: () => setTime(newTime.value) }, 'Set'),
         h('button', { type: 'button', id: 'time-now', onclick: () => setTime(localIso(new Date())) }, 'Set to this computer\'s time'),
         h('button', { type: 'button', class: 'quiet', onclick: readTime }, 'Read again'))),
     h('section', { class: 'panel snapshot', 'aria-labelledby': 'snap-title' }, h('h3', { id: 'snap-title' }, 'Snapshot'),
