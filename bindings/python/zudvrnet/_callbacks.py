@@ -15,7 +15,7 @@ import asyncio
 import collections
 import logging
 import threading
-from typing import Any, Callable, Deque, List, Optional, Tuple
+from typing import Any, AsyncIterator, Callable, Deque, Generic, Iterator, List, Optional, Tuple, TypeVar
 
 from .errors import CallbackError
 
@@ -120,3 +120,46 @@ class Mailbox:
 def _settle(future: "asyncio.Future[None]") -> None:
     if not future.done():
         future.set_result(None)
+
+
+T = TypeVar("T")
+
+
+class MailboxReader(Generic[T]):
+    """read(), iteration and async iteration over an object's mailbox, which
+    is None when the object calls back instead."""
+
+    _mailbox: Optional[Mailbox] = None
+    _reader_kind = "stream"  # for the error of an object that calls back
+
+    def _ended(self) -> None:
+        """Runs when the mailbox has closed and holds nothing more."""
+
+    def _readable(self) -> Mailbox:
+        if self._mailbox is None:
+            raise TypeError("a %s with a callback has nothing to read" % self._reader_kind)
+        return self._mailbox
+
+    def read(self, timeout: Optional[float] = None) -> Optional[T]:
+        """The next item; None once the end has come; TimeoutError after ``timeout`` seconds."""
+        try:
+            return self._readable().get(timeout)
+        except Closed:
+            self._ended()
+            return None
+
+    def __iter__(self) -> Iterator[T]:
+        while True:
+            item = self.read()
+            if item is None:
+                return
+            yield item
+
+    async def __aiter__(self) -> AsyncIterator[T]:
+        mailbox = self._readable()
+        while True:
+            try:
+                yield await mailbox.aget()
+            except Closed:
+                self._ended()
+                return

@@ -3,10 +3,10 @@ import ctypes
 import struct
 import time
 from dataclasses import dataclass
-from typing import AsyncIterator, Callable, Iterator, List, Optional
+from typing import Callable, List, Optional
 
 from . import _native as n
-from ._callbacks import Closed, Mailbox
+from ._callbacks import Mailbox, MailboxReader
 from ._owned import Owned
 from ._window import MessageWindow
 from .errors import check
@@ -42,7 +42,9 @@ def _decode(wparam: int, lparam: int) -> LanMessage:
     return LanMessage(address, struct.unpack_from(">H", sender, 2)[0], kind, mark, buffer[24:], buffer)
 
 
-class _Listener(Owned):
+class _Listener(Owned, MailboxReader[LanMessage]):
+    _reader_kind = "listener"
+
     def __init__(self, what: str, export: str, message: int, callback: Optional[Callable[[LanMessage], None]]):
         super().__init__(what)
         self._export, self._message = export, message
@@ -62,31 +64,6 @@ class _Listener(Owned):
         # The listener keeps the window until a later call replaces it.
         self._window = MessageWindow(on_message).keep_forever()
         check(export, getattr(n.lib(), export)(self._window.handle, message))
-
-    def read(self, timeout: Optional[float] = None) -> Optional[LanMessage]:
-        """The next message; None once closed; TimeoutError after ``timeout`` seconds."""
-        if self._mailbox is None:
-            raise TypeError("a listener with a callback has nothing to read")
-        try:
-            return self._mailbox.get(timeout)
-        except Closed:
-            return None
-
-    def __iter__(self) -> Iterator[LanMessage]:
-        while True:
-            item = self.read()
-            if item is None:
-                return
-            yield item
-
-    async def __aiter__(self) -> AsyncIterator[LanMessage]:
-        if self._mailbox is None:
-            raise TypeError("a listener with a callback has nothing to read")
-        while True:
-            try:
-                yield await self._mailbox.aget()
-            except Closed:
-                return
 
     def close(self) -> None:
         """Stops the delivery (the library's listener goes on, dropping what it hears)."""

@@ -1,9 +1,9 @@
 """Live streams of a recorder's channels."""
 import ctypes
-from typing import TYPE_CHECKING, AsyncIterator, Callable, Iterator, Optional
+from typing import TYPE_CHECKING, Callable, Optional
 
 from . import _native as n
-from ._callbacks import Closed, Mailbox
+from ._callbacks import Mailbox, MailboxReader
 from ._owned import Owned
 from .errors import check
 
@@ -14,7 +14,7 @@ STREAM_LOST = -3
 BlockCallback = Callable[[bytes], None]
 
 
-class LiveStream(Owned):
+class LiveStream(Owned, MailboxReader[bytes]):
     """One channel's live stream, started by :meth:`Device.live`.
 
     With a callback, every block (bytes, as the recorder sent it) goes to
@@ -72,32 +72,8 @@ class LiveStream(Owned):
         check("ZU_DVR_NET_SetStreamVolume", n.lib().ZU_DVR_NET_SetStreamVolume(self.device.handle, self.channel,
                                                                              volume))
 
-    def read(self, timeout: Optional[float] = None) -> Optional[bytes]:
-        """The next block; None once the stream has ended; TimeoutError after ``timeout`` seconds."""
-        if self._mailbox is None:
-            raise TypeError("a stream with a callback has nothing to read")
-        try:
-            return self._mailbox.get(timeout)
-        except Closed:
-            self._pending()
-            return None
-
-    def __iter__(self) -> Iterator[bytes]:
-        while True:
-            block = self.read()
-            if block is None:
-                return
-            yield block
-
-    async def __aiter__(self) -> AsyncIterator[bytes]:
-        if self._mailbox is None:
-            raise TypeError("a stream with a callback has nothing to read")
-        while True:
-            try:
-                yield await self._mailbox.aget()
-            except Closed:
-                self._pending()
-                return
+    def _ended(self) -> None:
+        self._pending()
 
     def close(self) -> None:
         """Stops the channel; no callback of this stream runs once it returns."""

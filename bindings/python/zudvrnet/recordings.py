@@ -5,11 +5,10 @@ import os
 import struct
 import threading
 from dataclasses import dataclass
-from typing import (IO, TYPE_CHECKING, AsyncIterator, BinaryIO, Callable, Iterable, Iterator, List, Optional,
-                    Tuple, Union)
+from typing import IO, TYPE_CHECKING, BinaryIO, Callable, Iterable, List, Optional, Tuple, Union
 
 from . import _native as n
-from ._callbacks import Closed, Mailbox
+from ._callbacks import Mailbox, MailboxReader
 from ._owned import Owned
 from .errors import ConnectError, Result, Timeout, check
 
@@ -259,7 +258,7 @@ def _system_time(t: dt.datetime) -> n.SystemTime:
     return n.SystemTime(t.year, t.month, (t.isoweekday() % 7), t.day, t.hour, t.minute, t.second, 0)
 
 
-class RecordStream(Owned):
+class RecordStream(Owned, MailboxReader[bytes]):
     """A channel's recording between two times (:meth:`Device.record_data`).
 
     Iterate it (sync or async) for its blocks, or give a callback.  It ends
@@ -307,25 +306,8 @@ class RecordStream(Owned):
         self._pending()
         return self.status
 
-    def __iter__(self) -> Iterator[bytes]:
-        if self._mailbox is None:
-            raise TypeError("a stream with a callback has nothing to read")
-        while True:
-            try:
-                yield self._mailbox.get()
-            except Closed:
-                self._pending()
-                return
-
-    async def __aiter__(self) -> AsyncIterator[bytes]:
-        if self._mailbox is None:
-            raise TypeError("a stream with a callback has nothing to read")
-        while True:
-            try:
-                yield await self._mailbox.aget()
-            except Closed:
-                self._pending()
-                return
+    def _ended(self) -> None:
+        self._pending()
 
     def close(self) -> None:
         if self._closed:

@@ -1,9 +1,9 @@
 """Two-way audio with the recorder."""
 import ctypes
-from typing import TYPE_CHECKING, AsyncIterator, Callable, Iterator, Optional, Sequence
+from typing import TYPE_CHECKING, Callable, Optional, Sequence
 
 from . import _native as n
-from ._callbacks import Closed, Mailbox
+from ._callbacks import Mailbox, MailboxReader
 from ._owned import Owned
 from .errors import ConnectError, check
 
@@ -11,10 +11,12 @@ if TYPE_CHECKING:
     from .device import Device
 
 
-class Talk(Owned):
+class Talk(Owned, MailboxReader[bytes]):
     """An open talk (:meth:`Device.talk`): :meth:`send` audio to the recorder;
     its audio comes to ``on_audio(bytes)`` or, without a callback, from
     iterating the talk (sync or async) until it is closed."""
+
+    _reader_kind = "talk"
 
     def __init__(self, device: "Device", params: Sequence[int], on_audio: Optional[Callable[[bytes], None]]):
         super().__init__("talk")
@@ -44,31 +46,6 @@ class Talk(Owned):
         data = bytes(audio)
         if data:
             check("ZU_DVR_NET_SendAudioData", n.lib().ZU_DVR_NET_SendAudioData(self.device.handle, data, len(data), 0, 0))
-
-    def read(self, timeout: Optional[float] = None) -> Optional[bytes]:
-        """The next piece of the recorder's audio; None once the talk is closed."""
-        if self._mailbox is None:
-            raise TypeError("a talk with a callback has nothing to read")
-        try:
-            return self._mailbox.get(timeout)
-        except Closed:
-            return None
-
-    def __iter__(self) -> Iterator[bytes]:
-        while True:
-            audio = self.read()
-            if audio is None:
-                return
-            yield audio
-
-    async def __aiter__(self) -> AsyncIterator[bytes]:
-        if self._mailbox is None:
-            raise TypeError("a talk with a callback has nothing to read")
-        while True:
-            try:
-                yield await self._mailbox.aget()
-            except Closed:
-                return
 
     def close(self) -> None:
         """Ends the talk; no callback runs once it returns."""
