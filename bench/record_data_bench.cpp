@@ -81,7 +81,8 @@ void RecordDataBench(int channels, double seconds, int pairs) {
         std::printf("%s: the library's stream failed\n", what.c_str());
         return;
     }
-    const std::vector<Bytes> requests = peer.TakeRequests(33);
+    const std::vector<Bytes> requests = peer.Requests(33);
+    peer.ForgetRequests();
     if (requests.size() != static_cast<std::size_t>(channels)) return;
     auto raw = [&] {
         std::vector<std::unique_ptr<BlockClock>> clocks;

@@ -28,12 +28,13 @@ DeviceHandle RecordingsPeer::OpenDevice() {
     return d;
 }
 
-std::vector<Bytes> RecordingsPeer::TakeRequests(std::uint32_t command) {
+std::vector<Bytes> RecordingsPeer::Requests(std::uint32_t command) const {
     std::vector<Bytes> out;
     for (const sim::Request& r : sim_.Requests(command)) out.push_back(r.raw);
-    sim_.KeepRequests(false);
     return out;
 }
+
+void RecordingsPeer::ForgetRequests() { sim_.KeepRequests(false); }
 
 sim::RecordedFile DayFile(const std::string& name, int channel, std::uint32_t fromSecond, std::uint32_t toSecond,
                           std::uint32_t size) {

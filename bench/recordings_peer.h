@@ -31,9 +31,10 @@ public:
     sim::RecordingService& Recordings() { return recordings_; }
     const std::string& Address() const { return sim_.Address(); }
     std::uint16_t Port() const { return sim_.Port(); }
-    // The requests of a command the library sent, in order; then the
-    // recorder stops keeping requests (a benchmark makes many).
-    std::vector<Bytes> TakeRequests(std::uint32_t command);
+    // The requests of a command the library sent, in order.
+    std::vector<Bytes> Requests(std::uint32_t command) const;
+    // Once the requests are taken: a benchmark makes many.
+    void ForgetRequests();
 
 private:
     sim::RecorderSim sim_;

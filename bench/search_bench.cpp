@@ -81,7 +81,8 @@ void SearchBench(int files, double seconds, int pairs) {
         std::printf("record search, %d files: the library's search failed\n", files);
         return;
     }
-    const std::vector<Bytes> requests = peer.TakeRequests(9);
+    const std::vector<Bytes> requests = peer.Requests(9);
+    peer.ForgetRequests();
     if (requests.empty()) return;
     const Bytes& request = requests.back();
     std::vector<unsigned char> answer(kAnswerLimit);
