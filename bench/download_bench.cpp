@@ -3,7 +3,7 @@
 //   The device download (ZU_DVR_NET_VodDownloadClipVMS), one per device on
 //   D devices at once, against a raw select+recv loop into a 102,400-byte
 //   buffer per download: it has no pacing, so bytes per second compare.
-//   Both take it from a peer that is never the limit (download_peer.h).
+//   Both take it from a peer that is never the limit (prepared_peer.h).
 //   T download tasks at once (ZU_DVR_NET_BeginDownloadTask), whose pace is
 //   prescribed (reads of up to 10,240 bytes, a 10 ms pause after each):
 //   bytes per second per task as a share of that pace, and against a raw
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@
 #include "benches.h"
 #include "pairs.h"
 #include "raw_client.h"
-#include "download_peer.h"
+#include "prepared_peer.h"
 #include "recordings_peer.h"
 
 namespace bench {
@@ -79,25 +80,6 @@ double RawWindow(const std::string& address, std::uint16_t port, const Bytes& re
     return failed ? 0 : rate;
 }
 
-// The simulator's whole answer to a request: a fixed 500-byte block, or a
-// head and the rest of its packSize.
-bool RawAnswer(const RecordingsPeer& peer, const Bytes& request, bool fixedBlock, Bytes* answer) {
-    RawSocket s = RawConnect(peer.Address(), peer.Port());
-    if (s == kNoRawSocket) return false;
-    answer->assign(500, 0);
-    bool ok = RawSendAll(s, request.data(), request.size());
-    if (ok && fixedBlock) {
-        ok = RawRecvExact(s, answer->data(), answer->size());
-    } else if (ok && (ok = RawRecvExact(s, answer->data(), 8))) {
-        const Bytes& a = *answer;
-        const std::uint32_t size = a[0] | a[1] << 8 | a[2] << 16 | static_cast<std::uint32_t>(a[3]) << 24;
-        ok = size >= 8 && size <= a.size() && RawRecvExact(s, answer->data() + 8, size - 8);
-        answer->resize(size);
-    }
-    RawClose(s);
-    return ok;
-}
-
 // Device downloads of the file on every handle at once, over a window.
 double DeviceDownloads(const std::vector<DeviceHandle>& handles, double seconds) {
     const Clocks clocks = FreshClocks(static_cast<int>(handles.size()));
@@ -127,36 +109,30 @@ bool AddFile(RecordingsPeer& peer) {
 
 void DownloadBench(int devices, double seconds, int pairs) {
     const std::string what = "device download x " + std::to_string(devices);
-    // From the simulator: the library's requests, and its answers to an open.
-    Bytes download, identify, password;
-    std::string address;
+    // From the simulator: the library's request, and the answers to an open.
+    Bytes download;
+    std::map<std::uint32_t, Bytes> answers;
     {
         RecordingsPeer sim;
         if (!AddFile(sim) || DeviceDownloads({sim.Device()}, 0.2) <= 0) {
             std::printf("%s: the library's download failed\n", what.c_str());
             return;
         }
-        const std::vector<Bytes> d = sim.Requests(7), i = sim.Requests(10), p = sim.Requests(25);
-        if (d.empty() || i.empty() || p.empty() || !RawAnswer(sim, i.back(), true, &identify) ||
-            !RawAnswer(sim, p.back(), false, &password))
-            return;
-        download = d.back();
-        address = sim.Address();
+        const std::vector<Bytes> requests = sim.Requests(7);
+        if (requests.empty() || !sim.OpenAnswers(&answers)) return;
+        download = requests.back();
     }
-    DownloadPeer peer;
-    if (!peer.Start(address, {{10, identify}, {25, password}})) return;
+    PreparedPeer peer;
+    if (!peer.Start(answers, 2 * devices + 2)) return;
     std::vector<DeviceHandle> handles;
-    for (int i = 0; i < devices; ++i) {
-        int32_t type = 0, sub = 0, result = 0;
-        DeviceHandle d = ZU_DVR_NET_Open_Device(address.c_str(), peer.Port(), "bench", "bench-password", &type, &sub,
-                                                &result, 0);
-        if (d) handles.push_back(d);
-    }
+    for (int i = 0; i < devices; ++i)
+        if (DeviceHandle d = OpenBenchDevice(peer.Address(), peer.Port())) handles.push_back(d);
     if (static_cast<int>(handles.size()) == devices)
         Row(what + " (MiB/s)", "", pairs, true, [&] { return Sample{DeviceDownloads(handles, seconds) / 1048576.0, 0}; },
             [&] {
                 return Sample{
-                    RawWindow(address, peer.Port(), download, devices, RECV_BUFFER_SIZE, {}, seconds) / 1048576.0, 0};
+                    RawWindow(peer.Address(), peer.Port(), download, devices, RECV_BUFFER_SIZE, {}, seconds) / 1048576.0,
+                    0};
             });
     else
         std::printf("%s: the library could not open the devices\n", what.c_str());

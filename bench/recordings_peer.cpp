@@ -21,11 +21,37 @@ RecordingsPeer::~RecordingsPeer() {
 bool RecordingsPeer::Start() { return sim_.Start() && OpenDevice() != nullptr; }
 
 DeviceHandle RecordingsPeer::OpenDevice() {
-    int32_t type = 0, sub = 0, result = 0;
-    DeviceHandle d = ZU_DVR_NET_Open_Device(sim_.Address().c_str(), sim_.Port(), "bench", "bench-password", &type,
-                                            &sub, &result, 0);
+    DeviceHandle d = OpenBenchDevice(sim_.Address(), sim_.Port());
     if (d) devices_.push_back(d);
     return d;
+}
+
+bool RecordingsPeer::OpenAnswers(std::map<std::uint32_t, Bytes>* out) const {
+    const std::vector<Bytes> identify = Requests(10), password = Requests(25);
+    return !identify.empty() && !password.empty() && RawAnswer(identify.back(), true, &(*out)[10]) &&
+           RawAnswer(password.back(), false, &(*out)[25]);
+}
+
+bool RecordingsPeer::RawAnswer(const Bytes& request, bool fixedBlock, Bytes* answer) const {
+    RawSocket s = RawConnect(Address(), Port());
+    if (s == kNoRawSocket) return false;
+    answer->assign(500, 0);
+    bool ok = RawSendAll(s, request.data(), request.size());
+    if (ok && fixedBlock) {
+        ok = RawRecvExact(s, answer->data(), answer->size());
+    } else if (ok && (ok = RawRecvExact(s, answer->data(), 8))) {
+        const Bytes& a = *answer;
+        const std::uint32_t size = a[0] | a[1] << 8 | a[2] << 16 | static_cast<std::uint32_t>(a[3]) << 24;
+        ok = size >= 8 && size <= a.size() && RawRecvExact(s, answer->data() + 8, size - 8);
+        answer->resize(size);
+    }
+    RawClose(s);
+    return ok;
+}
+
+DeviceHandle OpenBenchDevice(const std::string& address, std::uint16_t port) {
+    int32_t type = 0, sub = 0, result = 0;
+    return ZU_DVR_NET_Open_Device(address.c_str(), port, "bench", "bench-password", &type, &sub, &result, 0);
 }
 
 std::vector<Bytes> RecordingsPeer::Requests(std::uint32_t command) const {

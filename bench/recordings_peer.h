@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ public:
     std::uint16_t Port() const { return sim_.Port(); }
     // The requests of a command the library sent, in order.
     std::vector<Bytes> Requests(std::uint32_t command) const;
+    // The recorder's answers to the library's open (identification and the
+    // password check, by command), for a PreparedPeer; false when they did
+    // not come whole.
+    bool OpenAnswers(std::map<std::uint32_t, Bytes>* out) const;
+    // The recorder's whole answer to a request: a fixed 500-byte block, or a
+    // head and the rest of its packSize.
+    bool RawAnswer(const Bytes& request, bool fixedBlock, Bytes* answer) const;
     // Whether the recorder keeps requests for Requests (it does at first):
     // a benchmark makes many.
     void KeepRequests(bool keep);
@@ -43,6 +51,9 @@ private:
     sim::RecordingService recordings_;
     std::vector<DeviceHandle> devices_;
 };
+
+// A device opened by the library on any recorder of the benchmarks.
+DeviceHandle OpenBenchDevice(const std::string& address, std::uint16_t port);
 
 // A file of the benchmark day, start to end of the day's seconds.
 sim::RecordedFile DayFile(const std::string& name, int channel, std::uint32_t fromSecond, std::uint32_t toSecond,

@@ -1,17 +1,20 @@
 // Record file search: searches per second of ZU_DVR_NET_SearchAVFileList
 // over a day of N files, against a raw client that sends the library's own
 // search request and reads the answer by its head's packSize; one search at
-// a time, both sides asking the same kind of simulated recorder.
+// a time.  Both ask a recorder that sends the simulator's answer prepared
+// (prepared_peer.h): the simulator builds every answer afresh, and at
+// 7,000 files that is most of a search's time.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <memory>
+#include <map>
 #include <thread>
 
 #include "ZuDvrNet.h"
 #include "benches.h"
 #include "pairs.h"
 #include "raw_client.h"
+#include "prepared_peer.h"
 #include "recordings_peer.h"
 
 namespace bench {
@@ -40,8 +43,9 @@ Sample Searches(double seconds, Search search) {
 }
 
 // The raw search: its count, or -1 when the answer did not come whole.
-long RawSearch(const RecordingsPeer& peer, const Bytes& request, std::vector<unsigned char>& answer) {
-    RawSocket s = RawConnect(peer.Address(), peer.Port());
+long RawSearch(const std::string& address, std::uint16_t port, const Bytes& request,
+               std::vector<unsigned char>& answer) {
+    RawSocket s = RawConnect(address, port);
     if (s == kNoRawSocket) return -1;
     long count = -1;
     if (RawSendAll(s, request.data(), request.size()) && RawRecvExact(s, answer.data(), 8)) {
@@ -56,22 +60,18 @@ long RawSearch(const RecordingsPeer& peer, const Bytes& request, std::vector<uns
     return count;
 }
 
-// A recorder with a day of N files: one every 12 s, on the channels in
-// turn (7,000 fill 23 hours, and their answer of 1,036,008 bytes just fits
-// what the library holds); null when it cannot start.
-std::unique_ptr<RecordingsPeer> DayOfFiles(int files) {
-    auto peer = std::make_unique<RecordingsPeer>();
+// A day of N files: one every 12 s, on the channels in turn (7,000 fill
+// 23 hours, and their answer of 1,036,008 bytes just fits what the library
+// holds).
+void AddDayOfFiles(RecordingsPeer& peer, int files) {
     for (int i = 0; i < files; ++i) {
         char name[64];
         const std::uint32_t from = static_cast<std::uint32_t>(i) * 12, to = from + 10;
         std::snprintf(name, sizeof name, "ch%02d_%04d%02d%02d_%02u%02u%02u-%02u%02u%02u.264", i % 16, kRecordYear,
                       kRecordMonth, kRecordDay, from / 3600, from / 60 % 60, from % 60, to / 3600, to / 60 % 60,
                       to % 60);
-        peer->Recordings().Catalogue().Add(DayFile(name, i % 16, from, to, 1000000));
+        peer.Recordings().Catalogue().Add(DayFile(name, i % 16, from, to, 1000000));
     }
-    if (!peer->Start()) return nullptr;
-    peer->ForgetRequests();
-    return peer;
 }
 
 }  // namespace
@@ -85,31 +85,39 @@ void SearchBench(int files, double seconds, int pairs) {
     end.tm_hour = 23;
     end.tm_min = 59;
     end.tm_sec = 59;
-    auto library = [&](const RecordingsPeer& peer) {
+    auto library = [&](DeviceHandle d) {
         RecordFileResult r{};
-        return ZU_DVR_NET_SearchAVFileList(peer.Device(), 0, &start, &end, nullptr, 0, 0, &r) == 0 && r.count == files;
+        return ZU_DVR_NET_SearchAVFileList(d, 0, &start, &end, nullptr, 0, 0, &r) == 0 && r.count == files;
     };
     const std::string what = "record search, " + std::to_string(files) + " file(s)";
-    // The library's request, for the raw side.
-    Bytes request;
+    // From the simulator: the library's request, its answer, and the
+    // answers to an open.
+    Bytes request, answer(kAnswerLimit);
+    std::map<std::uint32_t, Bytes> answers;
     {
-        std::unique_ptr<RecordingsPeer> peer = DayOfFiles(files);
-        if (!peer) return;
-        peer->KeepRequests(true);
-        const bool ok = library(*peer);
-        const std::vector<Bytes> requests = peer->Requests(9);
-        if (!ok || requests.empty()) {
-            std::printf("%s: the library's search failed\n", what.c_str());
+        RecordingsPeer sim;
+        AddDayOfFiles(sim, files);
+        const bool ok = sim.Start() && library(sim.Device());
+        const std::vector<Bytes> requests = sim.Requests(9);
+        if (!ok || requests.empty() || !sim.OpenAnswers(&answers) ||
+            RawSearch(sim.Address(), sim.Port(), requests.back(), answer) != files) {
+            std::printf("%s: the search failed\n", what.c_str());
             return;
         }
         request = requests.back();
+        answers[9].assign(answer.begin(), answer.begin() + static_cast<long>(8 + files * kRecordSize));
     }
-    std::vector<unsigned char> answer(kAnswerLimit);
     auto run = [&](bool byLibrary) {
-        std::unique_ptr<RecordingsPeer> peer = DayOfFiles(files);
-        if (!peer) return Sample{};
-        if (byLibrary) return Searches(seconds, [&] { return library(*peer); });
-        return Searches(seconds, [&] { return RawSearch(*peer, request, answer) == files; });
+        PreparedPeer peer;
+        Sample out;
+        if (!peer.Start(answers, 4)) return out;
+        if (DeviceHandle d = OpenBenchDevice(peer.Address(), peer.Port())) {
+            out = byLibrary ? Searches(seconds, [&] { return library(d); })
+                            : Searches(seconds, [&] { return RawSearch(peer.Address(), peer.Port(), request, answer) == files; });
+            ZU_DVR_NET_Close_Device(d);
+        }
+        peer.Stop();
+        return out;
     };
     Row(what + " (/s)", "", pairs, true, [&] { return run(true); }, [&] { return run(false); });
 }

@@ -1,4 +1,6 @@
-#include "download_peer.h"
+#include "prepared_peer.h"
+
+#include "sim/server/loopback.h"
 
 namespace bench {
 namespace {
@@ -28,52 +30,56 @@ bool ReadRequest(RawSocket c, unsigned char* request, const std::atomic<bool>& s
 
 }  // namespace
 
-bool DownloadPeer::Start(const std::string& address, std::map<std::uint32_t, Bytes> answers) {
-    address_ = address;
+bool PreparedPeer::Start(std::map<std::uint32_t, Bytes> answers, int threads) {
+    address_ = sim::PickLoopbackAddress(0);
     answers_ = std::move(answers);
-    // The head: packSize 12, errorcode 0, the largest announced length.
+    // packSize 12, errorcode 0, the largest length a download announces.
     answers_[kDownload] = Bytes{12, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
     data_.resize(kDataSize);
     for (std::size_t i = 0; i < data_.size(); ++i) data_[i] = static_cast<unsigned char>(i * 131 + (i >> 11));
-    listener_ = RawListen(address, &port_);
+    listener_ = RawListen(address_, &port_);
     if (listener_ == kNoRawSocket) return false;
     stop_ = false;
-    acceptor_ = std::thread(&DownloadPeer::Accept, this);
+    for (int i = 0; i < threads; ++i) threads_.emplace_back(&PreparedPeer::Serve, this);
     return true;
 }
 
-void DownloadPeer::Stop() {
+void PreparedPeer::Stop() {
     if (listener_ == kNoRawSocket) return;
     stop_ = true;
-    RawSocket wake = RawConnect(address_, port_);  // the accept returns
-    if (wake != kNoRawSocket) RawClose(wake);
-    acceptor_.join();
-    for (auto& t : connections_) t.join();
-    connections_.clear();
+    // One connection wakes one waiting accept.
+    for (std::size_t i = 0; i < threads_.size(); ++i) {
+        RawSocket s = RawConnect(address_, port_);
+        if (s != kNoRawSocket) RawClose(s);
+    }
+    for (auto& t : threads_) t.join();
+    threads_.clear();
     RawClose(listener_);
     listener_ = kNoRawSocket;
 }
 
-void DownloadPeer::Accept() {
+void PreparedPeer::Serve() {
     while (!stop_.load()) {
         RawSocket c = RawAccept(listener_);
-        if (c == kNoRawSocket) continue;
-        std::lock_guard<std::mutex> g(lock_);
-        connections_.emplace_back(&DownloadPeer::Serve, this, c);
+        if (c == kNoRawSocket) {
+            RawWaitReadable(listener_, 100);
+            continue;
+        }
+        Answer(c);
+        RawClose(c);
     }
 }
 
-void DownloadPeer::Serve(RawSocket c) {
+void PreparedPeer::Answer(RawSocket c) {
     unsigned char request[kRequestSize];
     while (ReadRequest(c, request, stop_)) {
         const auto answer = answers_.find(Command(request));
-        if (answer == answers_.end() || !RawSendAll(c, answer->second.data(), answer->second.size())) break;
+        if (answer == answers_.end() || !RawSendAll(c, answer->second.data(), answer->second.size())) return;
         if (answer->first != kDownload) continue;
         while (!stop_.load() && RawSendAll(c, data_.data(), data_.size())) {
         }
-        break;
+        return;
     }
-    RawClose(c);
 }
 
 }  // namespace bench
