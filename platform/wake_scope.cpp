@@ -1,8 +1,9 @@
 #include "platform/wake_scope.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
+
+#include "platform/sync.h"
 
 namespace plat {
 
@@ -16,12 +17,14 @@ struct Member {
 // One lock for every group: a close and a wake never overlap, so a wake
 // only ever meets sockets that are still open.
 struct Registry {
-    std::mutex m;
+    CriticalSection section;
     std::vector<Member> members;
 };
+// Never destroyed: threads that end at the library's unload (the LAN
+// listeners) still close their sockets through it after static objects go.
 Registry& TheRegistry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 thread_local WakeScope* tCurrent = nullptr;
@@ -29,7 +32,7 @@ thread_local WakeScope* tCurrent = nullptr;
 
 WakeGroup::~WakeGroup() {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
                                    [this](const Member& m) { return m.group == this; }),
                     r.members.end());
@@ -37,7 +40,7 @@ WakeGroup::~WakeGroup() {
 
 void WakeGroup::WakeAll() {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     woken_.store(true);
     for (const Member& m : r.members)
         if (m.group == this) ShutdownBoth(m.socket);
@@ -48,7 +51,7 @@ WakeScope::WakeScope(WakeGroup& group) : group_(group), outer_(tCurrent) { tCurr
 WakeScope::~WakeScope() {
     tCurrent = outer_;
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
                                    [this](const Member& m) { return m.scope == this; }),
                     r.members.end());
@@ -66,7 +69,7 @@ bool NoteSocketMade(SocketHandle s) {
     WakeScope* scope = tCurrent;
     if (!scope || s == kInvalidSocket) return true;
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     if (scope->Group().Woken()) return false;
     r.members.push_back({s, scope, &scope->Group()});
     return true;
@@ -74,7 +77,7 @@ bool NoteSocketMade(SocketHandle s) {
 
 int CloseNoted(SocketHandle s, int (*close)(SocketHandle)) {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
                                    [s](const Member& m) { return m.socket == s; }),
                     r.members.end());

@@ -4,9 +4,7 @@
 // each fails at its next wait), and waits until the last has left.  From
 // then on no call starts: each is refused at the gate.
 #pragma once
-#include <condition_variable>
-#include <mutex>
-
+#include "platform/sync.h"
 #include "platform/wake_scope.h"
 
 namespace zu {
@@ -40,8 +38,8 @@ public:
     bool Closing() const;
 
 private:
-    mutable std::mutex m_;
-    std::condition_variable left_;
+    mutable plat::CriticalSection section_;
+    plat::Condition left_;
     int inside_ = 0;
     bool closing_ = false;
     plat::WakeGroup wakes_;
