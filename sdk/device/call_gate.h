@@ -36,6 +36,9 @@ public:
     // shut the gate already.
     bool Close();
     bool Closing() const;
+    // The group the close wakes: a worker of the device joins it, so that
+    // the close ends the worker's exchanges as it ends the calls'.
+    plat::WakeGroup& Wakes() { return wakes_; }
 
 private:
     mutable plat::CriticalSection section_;

@@ -186,14 +186,17 @@ TEST_F(Upgrade, ClosingTheDeviceDuringAStalledUploadReturnsWithinItsBound) {
     EXPECT_EQ(0, ZU_DVR_NET_Close_Device(device));
     device = nullptr;
     const std::uint32_t took = plat::TickMs() - start;
-    EXPECT_LT(took, 12000u);
-    EXPECT_TRUE(window.WaitFor(STATUS_SEND_FAILED, 2000));
-    EXPECT_FALSE(window.WaitFor(STATUS_UPGRADE_DONE, 100));
+    // The close shuts the worker's connection: the blocked send fails at once.
+    EXPECT_LT(took, 3000u);
+    // Nothing reaches the window once the close has returned (the failure
+    // of the send is dropped with the rest of the queue, or came before).
     const std::vector<Status> seen = window.Seen();
+    window.Flush();
+    EXPECT_EQ(seen, window.Seen());
     ASSERT_LE(2u, seen.size());
-    EXPECT_EQ(Status(STATUS_SEND_FAILED, 64 * 1024 * 1024), seen.back());
-    EXPECT_EQ(STATUS_UPGRADE_PROGRESS, seen[seen.size() - 2].first);
-    EXPECT_GT(64 * 1024 * 1024, seen[seen.size() - 2].second);
+    for (std::size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_EQ(STATUS_UPGRADE_PROGRESS, seen[i].first);
+    EXPECT_TRUE(seen.back().first == STATUS_UPGRADE_PROGRESS || seen.back() == Status(STATUS_SEND_FAILED, 64 * 1024 * 1024));
+    EXPECT_GT(64 * 1024 * 1024, seen.back().first == STATUS_UPGRADE_PROGRESS ? seen.back().second : 0);
 }
 
 }  // namespace
