@@ -193,10 +193,12 @@ TEST_F(Upgrade, ClosingTheDeviceDuringAStalledUploadReturnsWithinItsBound) {
     const std::vector<Status> seen = window.Seen();
     window.Flush();
     EXPECT_EQ(seen, window.Seen());
-    ASSERT_LE(2u, seen.size());
-    for (std::size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_EQ(STATUS_UPGRADE_PROGRESS, seen[i].first);
-    EXPECT_TRUE(seen.back().first == STATUS_UPGRADE_PROGRESS || seen.back() == Status(STATUS_SEND_FAILED, 64 * 1024 * 1024));
-    EXPECT_GT(64 * 1024 * 1024, seen.back().first == STATUS_UPGRADE_PROGRESS ? seen.back().second : 0);
+    constexpr std::intptr_t kSize = 64 * 1024 * 1024;
+    std::size_t progress = seen.size();
+    if (!seen.empty() && seen.back() == Status(STATUS_SEND_FAILED, kSize)) --progress;
+    ASSERT_LE(2u, progress);
+    for (std::size_t i = 1; i < progress; ++i) EXPECT_EQ(STATUS_UPGRADE_PROGRESS, seen[i].first);
+    EXPECT_GT(kSize, seen[progress - 1].second) << "the upload cannot have gone through";
 }
 
 }  // namespace
