@@ -20,12 +20,14 @@ struct Registry {
     CriticalSection section;
     std::vector<Member> members;
 };
-// Never destroyed: threads that end at the library's unload (the LAN
-// listeners) still close their sockets through it after static objects go.
 Registry& TheRegistry() {
-    static Registry* r = new Registry;
-    return *r;
+    static Registry r;
+    return r;
 }
+// Made when the library loads, so that it outlives every object made later
+// that closes its sockets when the library goes (the LAN listeners' threads
+// end then): statics end in reverse order of construction.
+const bool kRegistryAtLoad = (TheRegistry(), true);
 
 thread_local WakeScope* tCurrent = nullptr;
 }  // namespace
