@@ -516,7 +516,9 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * return within milliseconds; one that waits for a thread of the device to
  * stop (ZU_DVR_NET_StopRecordData, ZU_DVR_NET_CloseTalk) within that stop's
  * bound (5 s); on Windows a connect in progress within its limit (10 s).
- * Then until every callback thread of the device has ended: their reads
+ * Then until the device's upgrade and format workers have ended (their
+ * connections are shut down with the calls', so they end at once), and
+ * every callback thread of the device has ended: their reads
  * are woken at once, so that wait is for callbacks in progress to return.  The device's window
  * messages still queued (ZU_DVR_NET_UpdateFiletoDvr) are dropped, and one
  * being handled is waited for (a close from inside that window procedure
@@ -976,7 +978,9 @@ ZU_API ZuResult ZU_CDECL ZU_DVR_NET_EndDownloadTask(void* task);
  *
  * @par Blocking
  * No; a new upload during the 12 s pause ends that pause (its done message
- * is then not sent).  Closing the device ends an upload within about 10 s.
+ * is then not sent).  Closing the device ends an upload at once: its
+ * connection is shut down with the device's calls' (see
+ * ZU_DVR_NET_Close_Device), and the close drops its reports still queued.
  * The worker's connect and its two opening exchanges (the request and the
  * 1,024-byte header block, each with its answer) end within
  * 10 s + ZU_CALL_BOUND_MS together, and the data within 10 s plus the size
@@ -1085,7 +1089,8 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_GetAccessRight(DeviceHandle device, void* 
  * @retval ERR_INVALID_ARG  Null handle or @p arguments.
  * @par Blocking
  * No; the worker ends within about 15 s (connect and answer limits), and a
- * further format is accepted from then on.
+ * further format is accepted from then on.  Closing the device ends it at
+ * once (its connection is shut down).
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_FormatHdd(DeviceHandle device, int32_t* arguments);
 /**

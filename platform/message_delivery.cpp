@@ -6,10 +6,10 @@ namespace plat {
 
 MessageDelivery::~MessageDelivery() {
     {
-        std::lock_guard<std::mutex> g(m_);
+        ScopedLock g(&section_);
         quit_ = true;
+        posted_.WakeAll();
     }
-    cv_.notify_all();
     thread_.JoinAtUnload();
 }
 
@@ -18,10 +18,10 @@ bool MessageDelivery::StartLocked() {
 }
 
 bool MessageDelivery::Post(const QueuedMessage& msg) {
-    std::lock_guard<std::mutex> g(m_);
+    ScopedLock g(&section_);
     if (quit_ || !StartLocked()) return false;
     queue_.push_back(msg);
-    cv_.notify_all();
+    posted_.WakeAll();
     return true;
 }
 
@@ -31,25 +31,26 @@ std::intptr_t MessageDelivery::Send(QueuedMessage msg) {
     std::intptr_t result = 0;
     msg.done = &done;
     msg.result = &result;
-    std::unique_lock<std::mutex> l(m_);
+    ScopedLock g(&section_);
     if (quit_ || !StartLocked()) return 0;
     queue_.push_front(msg);
-    cv_.notify_all();
-    doneCv_.wait(l, [&] { return done; });
+    posted_.WakeAll();
+    sentDone_.WaitUntil(section_, kInfinite, [&] { return done; });
     return result;
 }
 
 void MessageDelivery::Discard(const void* source) {
     if (!source) return;
-    std::unique_lock<std::mutex> l(m_);
+    section_.Enter();
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
                                 [source](const QueuedMessage& q) { return q.source == source; }),
                  queue_.end());
     while (handing_ && current_.source == source && !InsideHandOver(current_, thread_)) {
-        l.unlock();
+        section_.Leave();
         WaitServingMessages(idle_);
-        l.lock();
+        section_.Enter();
     }
+    section_.Leave();
 }
 
 unsigned MessageDelivery::Entry(void* self) {
@@ -58,23 +59,23 @@ unsigned MessageDelivery::Entry(void* self) {
 }
 
 void MessageDelivery::Run() {
-    std::unique_lock<std::mutex> l(m_);
+    ScopedLock g(&section_);
     for (;;) {
-        cv_.wait(l, [this] { return quit_ || !queue_.empty(); });
+        posted_.WaitUntil(section_, kInfinite, [this] { return quit_ || !queue_.empty(); });
         if (queue_.empty()) return;
         current_ = queue_.front();
         queue_.pop_front();
         handing_ = true;
         idle_.Reset();
-        l.unlock();
+        section_.Leave();
         const std::intptr_t r = HandOver(current_);
-        l.lock();
+        section_.Enter();
         handing_ = false;
         idle_.Set();
         if (current_.done) {
             *current_.result = r;
             *current_.done = true;
-            doneCv_.notify_all();
+            sentDone_.WakeAll();
         }
     }
 }

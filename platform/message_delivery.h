@@ -3,10 +3,8 @@
 // source's messages can be withdrawn.  Each platform supplies how a message
 // is handed over and how its end is awaited (window_<platform>.cpp).
 #pragma once
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 
 #include "ZuDvrNet.h"
 #include "platform/sync.h"
@@ -53,9 +51,9 @@ private:
     void Run();
     bool StartLocked();
 
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::condition_variable doneCv_;
+    CriticalSection section_;
+    Condition posted_;  // a message queued, or the quit
+    Condition sentDone_;
     std::deque<QueuedMessage> queue_;
     bool quit_ = false;
     // The message being handed over, and its end (manual: set between

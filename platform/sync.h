@@ -1,7 +1,9 @@
-// Events and critical sections.
+// Events, critical sections, and conditions waited on under a section.
 #pragma once
 #include <cstdint>
 #include <memory>
+
+#include "platform/clock.h"
 
 namespace plat {
 
@@ -36,6 +38,62 @@ public:
     CriticalSection& operator=(const CriticalSection&) = delete;
     void Enter();
     void Leave();
+
+private:
+    friend class Condition;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Holds an entered critical section and leaves it on every way out (a null
+// section: nothing held).
+class ScopedLock {
+public:
+    explicit ScopedLock(CriticalSection* section) : section_(section) {
+        if (section_) section_->Enter();
+    }
+    ~ScopedLock() {
+        if (section_) section_->Leave();
+    }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    CriticalSection* section_;
+};
+
+// A wait for a change of state that a critical section guards.  The waiter
+// holds the section, entered once; the wait leaves it while asleep and
+// enters it again before it returns.  Wakes may come without a change, so a
+// wait looks at the state again (WaitUntil does).
+class Condition {
+public:
+    Condition();
+    ~Condition();
+    Condition(const Condition&) = delete;
+    Condition& operator=(const Condition&) = delete;
+
+    // False when ms passed without a wake (kInfinite: no limit).
+    bool Wait(CriticalSection& held, std::uint32_t ms);
+    void WakeOne();
+    void WakeAll();
+
+    // Waits until done() holds, looked at under the section; false when ms
+    // ran out first (kInfinite: no limit).
+    template <typename Done>
+    bool WaitUntil(CriticalSection& held, std::uint32_t ms, Done done) {
+        const std::uint32_t start = TickMs();
+        while (!done()) {
+            std::uint32_t left = kInfinite;
+            if (ms != kInfinite) {
+                const std::uint32_t spent = TickMs() - start;
+                if (spent >= ms) return false;
+                left = ms - spent;
+            }
+            Wait(held, left);
+        }
+        return true;
+    }
 
 private:
     struct Impl;

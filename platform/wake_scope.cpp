@@ -1,8 +1,9 @@
 #include "platform/wake_scope.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
+
+#include "platform/sync.h"
 
 namespace plat {
 
@@ -16,20 +17,24 @@ struct Member {
 // One lock for every group: a close and a wake never overlap, so a wake
 // only ever meets sockets that are still open.
 struct Registry {
-    std::mutex m;
+    CriticalSection section;
     std::vector<Member> members;
 };
 Registry& TheRegistry() {
     static Registry r;
     return r;
 }
+// Made when the library loads, so that it outlives every object made later
+// that closes its sockets when the library goes (the LAN listeners' threads
+// end then): statics end in reverse order of construction.
+const bool kRegistryAtLoad = (TheRegistry(), true);
 
 thread_local WakeScope* tCurrent = nullptr;
 }  // namespace
 
 WakeGroup::~WakeGroup() {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
                                    [this](const Member& m) { return m.group == this; }),
                     r.members.end());
@@ -37,7 +42,7 @@ WakeGroup::~WakeGroup() {
 
 void WakeGroup::WakeAll() {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     woken_.store(true);
     for (const Member& m : r.members)
         if (m.group == this) ShutdownBoth(m.socket);
@@ -48,7 +53,7 @@ WakeScope::WakeScope(WakeGroup& group) : group_(group), outer_(tCurrent) { tCurr
 WakeScope::~WakeScope() {
     tCurrent = outer_;
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
                                    [this](const Member& m) { return m.scope == this; }),
                     r.members.end());
@@ -66,7 +71,7 @@ bool NoteSocketMade(SocketHandle s) {
     WakeScope* scope = tCurrent;
     if (!scope || s == kInvalidSocket) return true;
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     if (scope->Group().Woken()) return false;
     r.members.push_back({s, scope, &scope->Group()});
     return true;
@@ -74,7 +79,7 @@ bool NoteSocketMade(SocketHandle s) {
 
 int CloseNoted(SocketHandle s, int (*close)(SocketHandle)) {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.m);
+    ScopedLock g(&r.section);
     r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
                                    [s](const Member& m) { return m.socket == s; }),
                     r.members.end());

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The soak run, outside CI: 8 simulated recorders that cut streams after
-# random lengths, refuse remote calls now and then and restart, against one
-# client process that streams all 17 channels of each, checks every byte,
-# makes remote calls and closes and opens its devices.  Both run inside a
-# private network namespace; the client's figures and verdict end the output.
+# random lengths, refuse remote calls now and then, restart, announce alarms
+# (some malformed) and answer searches on the LAN, against one client process
+# that streams all 17 channels of each, checks every byte, makes remote
+# calls, takes turns through every other family (recordings, commands,
+# configuration, talk, firmware upgrade, LAN alarms and search) and closes
+# and opens its devices.  Both run inside a private network namespace; the
+# client's figures and verdict end the output.
 #   scripts/soak.sh [SECONDS]      600 unless given
 #   DEVICES=8 RATE=65536 scripts/soak.sh 120   (RATE: bytes per second per channel)
 set -euo pipefail

@@ -38,4 +38,19 @@ CriticalSection::~CriticalSection() { ::DeleteCriticalSection(&impl_->cs); }
 void CriticalSection::Enter() { ::EnterCriticalSection(&impl_->cs); }
 void CriticalSection::Leave() { ::LeaveCriticalSection(&impl_->cs); }
 
+struct Condition::Impl {
+    CONDITION_VARIABLE cv;
+};
+
+Condition::Condition() : impl_(new Impl) { ::InitializeConditionVariable(&impl_->cv); }
+Condition::~Condition() = default;  // a condition variable holds nothing to free
+
+bool Condition::Wait(CriticalSection& held, std::uint32_t ms) {
+    if (::SleepConditionVariableCS(&impl_->cv, &held.impl_->cs, ms == kInfinite ? INFINITE : ms)) return true;
+    return ::GetLastError() != ERROR_TIMEOUT;
+}
+
+void Condition::WakeOne() { ::WakeConditionVariable(&impl_->cv); }
+void Condition::WakeAll() { ::WakeAllConditionVariable(&impl_->cv); }
+
 }  // namespace plat

@@ -4,9 +4,7 @@
 // each fails at its next wait), and waits until the last has left.  From
 // then on no call starts: each is refused at the gate.
 #pragma once
-#include <condition_variable>
-#include <mutex>
-
+#include "platform/sync.h"
 #include "platform/wake_scope.h"
 
 namespace zu {
@@ -38,10 +36,13 @@ public:
     // shut the gate already.
     bool Close();
     bool Closing() const;
+    // The group the close wakes: a worker of the device joins it, so that
+    // the close ends the worker's exchanges as it ends the calls'.
+    plat::WakeGroup& Wakes() { return wakes_; }
 
 private:
-    mutable std::mutex m_;
-    std::condition_variable left_;
+    mutable plat::CriticalSection section_;
+    plat::Condition left_;
     int inside_ = 0;
     bool closing_ = false;
     plat::WakeGroup wakes_;

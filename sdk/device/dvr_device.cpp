@@ -11,6 +11,10 @@ DvrDevice::DvrDevice()
               &spareSocket2_,  &spareSocket3_,   &configSocket_} {
     upgradeNotice_.source = this;
     formatNotice_.source = this;
+    // The close wakes the workers' connections with the calls': an upload or
+    // a format under way ends at once.
+    upgradeWorker_.SetWakeGroup(&gate_.Wakes());
+    formatWorker_.SetWakeGroup(&gate_.Wakes());
 }
 
 DvrDevice::~DvrDevice() {

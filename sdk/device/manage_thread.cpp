@@ -28,7 +28,12 @@ unsigned ManageThread::Entry(void* self) {
     auto* mt = static_cast<ManageThread*>(self);
     mt->threadId_.store(plat::CurrentThreadId());
     mt->ready_->Set();  // the starter may drop the event from here on
-    mt->routine_(mt->context_);
+    if (mt->wakes_) {
+        plat::WakeScope scope(*mt->wakes_);
+        mt->routine_(mt->context_);
+    } else {
+        mt->routine_(mt->context_);
+    }
     return 0;
 }
 

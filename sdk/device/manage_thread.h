@@ -6,6 +6,7 @@
 
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "platform/wake_scope.h"
 
 namespace zu {
 
@@ -25,6 +26,9 @@ public:
     // Called when a stop has waited out its bound: it must make the routine
     // return soon (close the connection it blocks on).
     void SetWake(Wake wake) { wake_ = wake; }
+    // The sockets the routine makes belong to this group from then on: its
+    // wake shuts them down, so that a routine blocked on one fails at once.
+    void SetWakeGroup(plat::WakeGroup* group) { wakes_ = group; }
 
     // True once the thread runs and has signalled readiness; false while a
     // run is still marked started, or when the thread cannot be made.
@@ -45,6 +49,7 @@ private:
     plat::Thread thread_;
     std::atomic<std::uint32_t> threadId_{0};
     Wake wake_ = nullptr;
+    plat::WakeGroup* wakes_ = nullptr;
     plat::Event quit_{true, false};
     plat::Event* ready_ = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -151,6 +152,49 @@ TEST_P(CloseDuringCall, WakesTheCallWhichFailsAndTheCloseReturnsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, CloseDuringCall, ::testing::Range<std::size_t>(0, Cases().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& i) { return Cases()[i.param].name; });
+
+// The device's workers: an upload whose request, and a format whose
+// command, the recorder holds without answer.  The close shuts their
+// connections as it shuts the calls', so it does not wait out their limits.
+struct WorkerCase {
+    const char* name;
+    std::uint32_t command;
+    std::function<ZuResult(DeviceHandle, const std::string& file)> start;
+};
+const WorkerCase kWorkers[] = {
+    {"Upgrade", 8,
+     [](DeviceHandle d, const std::string& file) { return ZU_DVR_NET_UpdateFiletoDvr(d, file.c_str(), nullptr, 0); }},
+    {"Format", 20,
+     [](DeviceHandle d, const std::string&) {
+         std::int32_t arguments[2] = {1, 0};
+         return ZU_DVR_NET_FormatHdd(d, arguments);
+     }},
+};
+
+class CloseDuringWorker : public RecorderTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(CloseDuringWorker, ShutsTheWorkersConnectionAndReturnsAtOnce) {
+    const WorkerCase& c = kWorkers[GetParam()];
+    OpenDevice();
+    const std::string file = (logs.path / "firmware.bin").string();
+    std::ofstream(file, std::ios::binary).write(std::string(4096, '\x21').data(), 4096);
+    plat::Event seen(true, false);
+    sim.SetHandler(c.command, [&seen](sim::RecorderSim& s, sim::Connection& conn, const sim::Request&) {
+        seen.Set();
+        s.HoldUntilClosed(conn);
+        conn.Close();
+    });
+    ASSERT_EQ(0, c.start(device, file));
+    ASSERT_TRUE(seen.Wait(10000)) << "the recorder never saw the request";
+    const std::uint32_t start = plat::TickMs();
+    EXPECT_EQ(0, ZU_DVR_NET_Close_Device(device));
+    device = nullptr;
+    EXPECT_LT(plat::TickMs() - start, kCloseBoundMs);
+    EXPECT_TRUE(sim.WaitForConnectionsClosed(sim.Accepted(), 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, CloseDuringWorker, ::testing::Range<std::size_t>(0, 2),
+                         [](const ::testing::TestParamInfo<std::size_t>& i) { return kWorkers[i.param].name; });
 
 // A record-data callback that holds the close in its wait for the stream's
 // thread; meanwhile another thread's calls are refused, and none reaches the

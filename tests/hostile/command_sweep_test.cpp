@@ -1,5 +1,5 @@
 // The answers of the recordings' requests, the device commands, the
-// configuration block and talk against a hostile recorder: each whole answer
+// configuration block's read and write, and talk against a hostile recorder: each whole answer
 // cut at every byte offset and then closed or stalled.  Every call must end
 // with its documented code within its wait, close its connections, and hand
 // the caller nothing but the answer's own bytes, and only on success.
@@ -23,6 +23,7 @@ constexpr std::int32_t kAccepted = 9;
 constexpr std::int32_t kTalkFailed = -1;
 constexpr std::int32_t kRecordRefused = -1;
 constexpr std::size_t kRecordInfo = 148;  // one search record
+constexpr std::size_t kConfigWritten = 3000;
 
 void ZU_STDCALL NoAudio(ZuUserWord, TalkAudioBlock*) {}
 
@@ -46,6 +47,9 @@ struct Row {
     // What a cut answer gives, by how it ends and how much of it came.
     std::function<std::int32_t(Ending, std::size_t)> cut;
     Call call;  // sets code and intact
+    // The recorder's side, when the cut answer is not the first thing it
+    // sends (none: the answer cut at once).
+    std::function<sim::RecorderSim::CommandHandler(std::size_t cut, Ending)> peer = nullptr;
 };
 
 // A block read: the body returns into the caller's block, and only then.
@@ -115,6 +119,52 @@ std::vector<Row> Rows() {
                             o.intact = same;
                         }});
     }
+    {
+        // The configuration write: the announcement's answer, then the data
+        // raw, then the data's answer.  The recorder accepts only the data
+        // it was given.
+        struct Written {
+            static Bytes Data() {
+                Bytes d(kConfigWritten);
+                for (std::size_t i = 0; i < d.size(); ++i) d[i] = Mark(200 + i);
+                return d;
+            }
+            static void Call(DeviceHandle d, const Row&, Outcome& o) {
+                Bytes data = Data();
+                ConfigBlock block{};
+                block.size = static_cast<std::int32_t>(data.size());
+                block.data = data.data();
+                o.code = ZU_DVR_NET_SetAllConfigParaEx(d, &block);
+                o.intact = data == Data();
+            }
+        };
+        // The cut falls in the announcement's answer or in the data's; a
+        // whole answer lets the exchange go on as the recorder would.
+        auto peer = [](bool inAnnouncement) {
+            return [inAnnouncement](std::size_t cut, Ending ending) -> sim::RecorderSim::CommandHandler {
+                return [inAnnouncement, cut, ending](sim::RecorderSim& s, sim::Connection& c,
+                                                     const sim::Request& r) {
+                    const Bytes ok = Answer(0);
+                    if (inAnnouncement && cut < ok.size()) return Cut(ok, cut, ending)(s, c, r);
+                    Bytes data(kConfigWritten);
+                    if (!c.WriteAll(ok) || !c.ReadExact(data.data(), data.size())) return;
+                    Bytes whole = ok;
+                    if (data != Written::Data()) PutLE32(whole.data() + 4, 0x0BAD);
+                    Cut(whole, inAnnouncement ? whole.size() : cut, ending)(s, c, r);
+                };
+            };
+        };
+        for (bool inAnnouncement : {true, false}) {
+            Row row{inAnnouncement ? "ConfigurationWriteAnnouncement" : "ConfigurationWriteAnswer",
+                    15,
+                    Answer(0),
+                    inAnnouncement ? 5000u : 15000u,
+                    [](Ending, std::size_t) { return ERR_RECEIVE; },
+                    &Written::Call};
+            row.peer = peer(inAnnouncement);
+            rows.push_back(row);
+        }
+    }
     // Any four bytes are the recorder's consent; fewer are a failure.
     rows.push_back({"Shutdown", 18, Answer(0), 5000,
                     [](Ending, std::size_t got) { return got >= 4 ? 0 : ERR_CONNECT; },
@@ -182,7 +232,7 @@ Outcome Play(const Row& row, Ending ending, std::size_t cut) {
     DeviceHandle d = ZU_DVR_NET_Open_Device(s.Address().c_str(), s.Port(), test::kUser, test::kPassword, &type,
                                             &subType, &result, 0);
     if (!d) return o;
-    s.SetHandler(row.command, Cut(row.whole, cut, ending));
+    s.SetHandler(row.command, row.peer ? row.peer(cut, ending) : Cut(row.whole, cut, ending));
     const std::uint32_t start = plat::TickMs();
     row.call(d, row, o);
     o.ms = plat::TickMs() - start;

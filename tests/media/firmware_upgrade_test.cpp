@@ -186,14 +186,19 @@ TEST_F(Upgrade, ClosingTheDeviceDuringAStalledUploadReturnsWithinItsBound) {
     EXPECT_EQ(0, ZU_DVR_NET_Close_Device(device));
     device = nullptr;
     const std::uint32_t took = plat::TickMs() - start;
-    EXPECT_LT(took, 12000u);
-    EXPECT_TRUE(window.WaitFor(STATUS_SEND_FAILED, 2000));
-    EXPECT_FALSE(window.WaitFor(STATUS_UPGRADE_DONE, 100));
+    // The close shuts the worker's connection: the blocked send fails at once.
+    EXPECT_LT(took, 3000u);
+    // Nothing reaches the window once the close has returned (the failure
+    // of the send is dropped with the rest of the queue, or came before).
     const std::vector<Status> seen = window.Seen();
-    ASSERT_LE(2u, seen.size());
-    EXPECT_EQ(Status(STATUS_SEND_FAILED, 64 * 1024 * 1024), seen.back());
-    EXPECT_EQ(STATUS_UPGRADE_PROGRESS, seen[seen.size() - 2].first);
-    EXPECT_GT(64 * 1024 * 1024, seen[seen.size() - 2].second);
+    window.Flush();
+    EXPECT_EQ(seen, window.Seen());
+    constexpr std::intptr_t kSize = 64 * 1024 * 1024;
+    std::size_t progress = seen.size();
+    if (!seen.empty() && seen.back() == Status(STATUS_SEND_FAILED, kSize)) --progress;
+    ASSERT_LE(2u, progress);
+    for (std::size_t i = 1; i < progress; ++i) EXPECT_EQ(STATUS_UPGRADE_PROGRESS, seen[i].first);
+    EXPECT_GT(kSize, seen[progress - 1].second) << "the upload cannot have gone through";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@ using Bytes = std::vector<unsigned char>;
 
 enum class Ending { Close, Stall };
 inline const char* Name(Ending e) { return e == Ending::Close ? "close" : "stall"; }
+inline void PrintTo(Ending e, std::ostream* os) { *os << Name(e); }
 
 // What one case saw: the call's result, how long the call took, and whether
 // every connection the library made was closed again afterwards.

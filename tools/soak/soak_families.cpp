@@ -1,12 +1,19 @@
 #include "soak_families.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "soak_lan.h"
 #include "sim/recorder/device_commands_sim.h"
 #include "sim/recordings/record_catalogue.h"
 #include "sim/recordings/record_span.h"
@@ -190,20 +197,136 @@ Verdict Talk(DeviceHandle d, int, FamilyCounts&) {
     return sent ? Verdict::Ok : Verdict::Failed;
 }
 
+// The upgrade's file: whole chunks and a short one, of a known pattern.
+constexpr std::size_t kFirmwareSize = 3 * 10240 + 700;
+const std::string& FirmwarePath() {
+    static const std::string path = [] {
+        const std::string p = (std::filesystem::temp_directory_path() /
+                               ("zudvr-soak-firmware-" + std::to_string(plat::TickMs()) + ".bin"))
+                                  .string();
+        std::string bytes(kFirmwareSize, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 29 + 7);
+        std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }();
+    return path;
+}
+
+// An upload through to its last byte: the size, then the progress after
+// every chunk in order.  Its done report (12 s later) is not waited for: the
+// next upload or the close ends that pause.
+Verdict Upgrade(DeviceHandle d, UpgradeWindow& window) {
+    window.Clear();
+    if (ZU_DVR_NET_UpdateFiletoDvr(d, FirmwarePath().c_str(), window.Handle(), UpgradeWindow::kMessage) != 0)
+        return Verdict::Failed;
+    const std::intptr_t size = static_cast<std::intptr_t>(kFirmwareSize);
+    std::vector<std::pair<std::uint32_t, std::intptr_t>> seen;
+    const std::uint32_t start = plat::TickMs();
+    for (;;) {
+        seen = window.Seen();
+        if (!seen.empty() && (seen.back().first != STATUS_UPGRADE_PROGRESS || seen.back().second == size) &&
+            seen.back().first != STATUS_FILE_SIZE)
+            break;
+        if (plat::TickMs() - start > kTransferWaitMs) return Verdict::Failed;
+        plat::SleepMs(5);
+    }
+    if (seen.front() != std::make_pair(static_cast<std::uint32_t>(STATUS_FILE_SIZE), size)) return Verdict::Wrong;
+    std::intptr_t sent = 0;
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        if (seen[i].first != STATUS_UPGRADE_PROGRESS) return i + 1 == seen.size() ? Verdict::Failed : Verdict::Wrong;
+        sent += std::min<std::intptr_t>(10240, size - sent);
+        if (seen[i].second != sent) return Verdict::Wrong;
+    }
+    return Verdict::Ok;
+}
+
+constexpr std::uint32_t kLanWaitMs = 5000;
+
+// An alarm the recorders announced since the turn began, every one that
+// came checked by the window.
+Verdict Alarm(FamilyCounts&) {
+    LanWatch& w = LanWatch::The();
+    const long before = w.alarms.load(), wrongBefore = w.wrong.load();
+    const std::uint32_t start = plat::TickMs();
+    while (w.alarms.load() == before && plat::TickMs() - start < kLanWaitMs) plat::SleepMs(5);
+    if (w.wrong.load() != wrongBefore) return Verdict::Wrong;
+    return w.alarms.load() != before ? Verdict::Ok : Verdict::Failed;
+}
+
+// A probe, and an answer to it (or to another device's probe meanwhile).
+Verdict Discovery(FamilyCounts&) {
+    LanWatch& w = LanWatch::The();
+    const long before = w.answers.load(), wrongBefore = w.wrong.load();
+    if (ZU_DVR_NET_SearchServer(w.Window(), LanWatch::kMessage) != 0) return Verdict::Failed;
+    const std::uint32_t start = plat::TickMs();
+    while (w.answers.load() == before && plat::TickMs() - start < kLanWaitMs) plat::SleepMs(5);
+    if (w.wrong.load() != wrongBefore) return Verdict::Wrong;
+    return w.answers.load() != before ? Verdict::Ok : Verdict::Failed;
+}
+
 using Operation = Verdict (*)(DeviceHandle, int, FamilyCounts&);
-constexpr Operation kOperations[kFamilies] = {Search, Download, RecordData, Snapshot, Commands, Configuration, Talk};
-constexpr const char* kNames[kFamilies] = {"search",         "download",      "record data", "snapshot",
-                                           "device commands", "configuration", "talk"};
+constexpr int kUpgrade = 7, kAlarm = 8, kDiscovery = 9;
+constexpr Operation kOperations[kUpgrade] = {Search, Download, RecordData, Snapshot, Commands, Configuration, Talk};
+constexpr const char* kNames[kFamilies] = {"search",  "download",        "record data", "snapshot",
+                                           "device commands", "configuration", "talk",        "upgrade",
+                                           "LAN alarms",      "LAN search"};
 
 }  // namespace
 
+UpgradeWindow::UpgradeWindow() {
+    window_.proc = &UpgradeWindow::Proc;
+    window_.user = reinterpret_cast<uintptr_t>(this);
+}
+
+void UpgradeWindow::Clear() {
+    std::lock_guard<std::mutex> g(lock_);
+    seen_.clear();
+}
+
+std::vector<std::pair<std::uint32_t, std::intptr_t>> UpgradeWindow::Seen() {
+    std::lock_guard<std::mutex> g(lock_);
+    return seen_;
+}
+
+// A done report of the upload before is dropped: its pause may end after
+// the next upload began.
+intptr_t UpgradeWindow::Proc(ZuWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    auto* self = reinterpret_cast<UpgradeWindow*>(window->user);
+    if (message != kMessage || wParam == STATUS_UPGRADE_DONE) return 0;
+    std::lock_guard<std::mutex> g(self->lock_);
+    self->seen_.emplace_back(static_cast<std::uint32_t>(wParam), lParam);
+    return 0;
+}
+
+bool StartLanListeners(std::uint32_t waitMs) {
+    LanWatch& w = LanWatch::The();
+    if (ZU_DVR_NET_SetAlarmMsg(w.Window(), LanWatch::kMessage) != 0 ||
+        ZU_DVR_NET_SearchServer(w.Window(), LanWatch::kMessage) != 0)
+        return false;
+    const std::uint32_t start = plat::TickMs();
+    while (w.alarms.load() == 0 || w.answers.load() == 0) {
+        if (plat::TickMs() - start > waitMs) return false;
+        plat::SleepMs(5);
+    }
+    return true;
+}
+
+void CleanUp() {
+    std::error_code ec;
+    std::filesystem::remove(FirmwarePath(), ec);
+}
+
 const char* FamilyName(int family) { return kNames[family]; }
 
-void RunFamilyTurn(DeviceHandle device, unsigned turn, FamilyCounts (&perFamily)[kFamilies]) {
+void RunFamilyTurn(DeviceHandle device, unsigned turn, FamilyCounts (&perFamily)[kFamilies], UpgradeWindow& upgrades) {
     const int family = static_cast<int>(turn % kFamilies);
     FamilyCounts& counts = perFamily[family];
     const int channel = static_cast<int>((turn / kFamilies) % RECORD_CHANNEL_SLOTS);
-    switch (kOperations[family](device, channel, counts)) {
+    const Verdict v = family == kUpgrade     ? Upgrade(device, upgrades)
+                      : family == kAlarm     ? Alarm(counts)
+                      : family == kDiscovery ? Discovery(counts)
+                                             : kOperations[family](device, channel, counts);
+    switch (v) {
     case Verdict::Ok: ++counts.ok; break;
     case Verdict::Failed: ++counts.failed; break;
     case Verdict::Wrong: ++counts.wrong; break;

@@ -11,10 +11,12 @@
 //       channels of each, checks every delivered byte, restarts lost
 //       channels, makes remote calls, takes its turn through every other
 //       family (search, download, record data, snapshot, device commands,
-//       configuration block, talk; soak_families.h) and closes and opens
-//       each device now and then; prints its figures and fails on a wrong
-//       byte, on memory that grows, or on threads or descriptors left at
-//       the end.
+//       configuration block, talk, firmware upgrade, LAN alarms and search;
+//       soak_families.h) and closes and opens each device now and then;
+//       prints its figures and fails on a wrong byte, on memory that grows,
+//       or on threads or descriptors left at the end.
+//   The recorders also announce alarms to this host, a few malformed ones
+//   among them, and answer the client's searches (soak_lan.h).
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -33,10 +35,14 @@
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "sim/configuration/config_store.h"
+#include "sim/lan/alarm_sender.h"
+#include "sim/lan/lan_constants.h"
+#include "sim/lan/lan_responder.h"
 #include "sim/server/mctp_server.h"
 #include "sim/recorder/recorder_sim.h"
 #include "sim/recordings/recording_service.h"
 #include "soak_families.h"
+#include "soak_lan.h"
 
 namespace {
 
@@ -103,15 +109,28 @@ int RunRecorders(const Options& o) {
         }
         recorders.push_back(std::move(r));
     }
+    sim::AlarmSender alarms;
+    sim::LanResponder responder;
+    responder.SetAnswer(soak::SearchAnswer());
+    if (!alarms.Valid() || !responder.Start(sim::kProbePort)) {
+        std::fprintf(stderr, "recorders: the LAN side cannot start\n");
+        return 1;
+    }
     std::printf("recorders: %d up\n", o.devices);
     std::fflush(stdout);
     std::mt19937 rng(o.seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     long drops = 0, refusals = 0, restarts = 0;
+    std::uint32_t alarmsSent = 0, malformedSent = 0;
     const std::uint32_t start = plat::TickMs();
     std::uint32_t nextRestart = start + 8000;
     while (!Elapsed(start, o.seconds)) {
         plat::SleepMs(250);
+        // An alarm to this host or through the group, and now and then one
+        // the listener must drop.
+        const sim::Datagram alarm = soak::AlarmDatagram(alarmsSent++);
+        if (rng() % 2) alarms.ToGroup(alarm); else alarms.ToHost("127.0.0.1", alarm);
+        if (rng() % 3 == 0) alarms.ToHost("127.0.0.1", soak::MalformedDatagram(malformedSent++));
         // A channel's next streams end after a random length, or run on.
         Recorder& r = *recorders[static_cast<std::size_t>(pick(o.devices))];
         sim::StreamScript script;
@@ -134,7 +153,8 @@ int RunRecorders(const Options& o) {
         }
     }
     for (auto& r : recorders) r->Stop();
-    std::printf("recorders: %ld drop scripts, %ld refused calls, %ld restarts\n", drops, refusals, restarts);
+    std::printf("recorders: %ld drop scripts, %ld refused calls, %ld restarts; %u alarms and %u malformed datagrams sent, %zu searches answered\n",
+                drops, refusals, restarts, alarmsSent, malformedSent, responder.Probes().size());
     return 0;
 }
 
@@ -202,7 +222,7 @@ public:
                 nextCall = plat::TickMs() + 100;
             }
             if (plat::TickMs() - nextTurn < 0x80000000u) {
-                soak::RunFamilyTurn(device_, turn++, counters_.families);
+                soak::RunFamilyTurn(device_, turn++, counters_.families, upgrades_);
                 nextTurn = plat::TickMs() + 250;
             }
             if (plat::TickMs() - reopenAt < 0x80000000u) {
@@ -281,6 +301,7 @@ private:
     Counters& counters_;
     DeviceHandle device_ = nullptr;
     Channel channels_[CHANNEL_SLOTS];
+    soak::UpgradeWindow upgrades_;  // outlives every close of the device
 };
 
 // This process's resident memory (KiB), threads and open descriptors, where
@@ -303,6 +324,12 @@ Usage Measure() {
 }
 
 int RunClient(const Options& o) {
+    // The LAN listeners and the library's message delivery run until the
+    // library goes: started before the baseline, so that they are in it.
+    if (!soak::StartLanListeners(10000)) {
+        std::printf("soak: FAILED, the LAN listeners got no alarm or search answer\n");
+        return 1;
+    }
     const Usage baseline = Measure();
     Counters counters;
     std::vector<std::unique_ptr<DeviceLoop>> loops;
@@ -310,8 +337,9 @@ int RunClient(const Options& o) {
     for (int i = 0; i < o.devices; ++i) loops.push_back(std::make_unique<DeviceLoop>(i, counters));
     for (auto& l : loops) threads.emplace_back([&l, &o] { l->Run(o.seconds); });
 
-    // Samples every 5 s; memory is compared between the end of the first
-    // quarter (everything warmed up) and the rest of the run.
+    // Samples every 5 s.  Memory comes and goes with the streams and the
+    // workers, so peaks are compared: the highest of the second quarter
+    // (everything warmed up) with the highest of the second half.
     std::vector<Usage> samples;
     const std::uint32_t start = plat::TickMs();
     while (!Elapsed(start, o.seconds)) {
@@ -319,6 +347,7 @@ int RunClient(const Options& o) {
         samples.push_back(Measure());
     }
     for (auto& t : threads) t.join();
+    soak::CleanUp();
     plat::SleepMs(500);  // receive threads joined by the closes; let the last sockets go
     const Usage end = Measure();
 
@@ -329,10 +358,11 @@ int RunClient(const Options& o) {
             mismatches += l->Channels()[c].mismatches.load();
             wrong += l->Channels()[c].wrong.load();
         }
-    const std::size_t warm = samples.size() / 4;
-    long warmRss = samples.empty() ? 0 : samples[warm].rssKiB, maxLater = 0, peakThreads = 0, peakFds = 0;
+    const std::size_t warm = samples.size() / 4, half = samples.size() / 2;
+    long warmRss = 0, maxLater = 0, peakThreads = 0, peakFds = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (i >= warm) maxLater = std::max(maxLater, samples[i].rssKiB);
+        if (i >= warm && i < half) warmRss = std::max(warmRss, samples[i].rssKiB);
+        if (i >= half) maxLater = std::max(maxLater, samples[i].rssKiB);
         peakThreads = std::max(peakThreads, samples[i].threads);
         peakFds = std::max(peakFds, samples[i].descriptors);
     }
@@ -357,14 +387,18 @@ int RunClient(const Options& o) {
     std::uint64_t familyBytes = 0;
     for (const soak::FamilyCounts& c : counters.families) familyBytes += c.bytes.load();
     std::printf("  recordings and snapshots: %llu bytes checked\n", static_cast<unsigned long long>(familyBytes));
-    std::printf("  RSS: %ld KiB at the first quarter, at most %ld KiB after it (%+ld KiB), %ld KiB at the end\n",
+    const soak::LanWatch& lan = soak::LanWatch::The();
+    std::printf("  LAN: %ld alarms and %ld search answers delivered and checked, %ld delivered wrong\n",
+                lan.alarms.load(), lan.answers.load(), lan.wrong.load());
+    std::printf("  RSS: at most %ld KiB in the second quarter, at most %ld KiB in the second half (%+ld KiB), %ld KiB at the end\n",
                 warmRss, maxLater, growth, end.rssKiB);
     std::printf("  threads: %ld before, at most %ld, %ld after; descriptors: %ld before, at most %ld, %ld after\n",
                 baseline.threads, peakThreads, end.threads, baseline.descriptors, peakFds, end.descriptors);
 
-    bool ok = mismatches == 0 && wrong == 0 && counters.callMismatches.load() == 0 && familyWrong == 0 && bytes > 0;
+    bool ok = mismatches == 0 && wrong == 0 && counters.callMismatches.load() == 0 && familyWrong == 0 && bytes > 0 &&
+              lan.wrong.load() == 0;
     ok = ok && end.threads <= baseline.threads && end.descriptors <= baseline.descriptors;
-    // Flat: no more than 4 MiB and 10 % above the warmed-up figure.
+    // Flat: the later peak no more than 4 MiB and 10 % above the warmed-up one.
     ok = ok && growth <= 4096 + warmRss / 10;
     std::printf("soak: %s\n", ok ? "passed" : "FAILED");
     return ok ? 0 : 1;
