@@ -203,38 +203,48 @@ std::int32_t MctpClientInternal::Call(SocketChannel* channel, const RemoteReques
     channel->deadline = plat::Deadline::InMs(static_cast<std::uint32_t>(kConnectTimeoutMs) + ZU_CALL_BOUND_MS);
 
     plat::SockAddrV4 to = plat::MakeAddr(config.addressNbo, config.port);
-    std::int32_t r = channel->Connect(&to, static_cast<int>(sizeof to));
-    if (r != 0) {
-        channel->Close();
-        std::printf("Connect error :%d!\n", channel->connectError);
-        std::fflush(stdout);
-        return r;
-    }
-
     plat::SocketHandle s = plat::kInvalidSocket;
     channel->GetSocket(&s);
+    std::int32_t r = 0;
+    bool connectFailed = false;
     {
         Registration registered(s);
         char* headText = nullptr;
         char* bodyText = nullptr;
         std::uint32_t headLength = 0;
         std::uint32_t bodyLength = 0;
-        r = MkPacket(channel, request, &headText, &headLength, &bodyText, &bodyLength);
+        // The request is made before the connect, so that both leave in one
+        // step.  One that cannot be made meets the connect first, as it
+        // always has: a client without a configuration fails there.
+        const bool makeable = initialised && (request->argCount == 0 || request->args);
+        if (makeable) r = MkPacket(channel, request, &headText, &headLength, &bodyText, &bodyLength);
         Owned<char> head(headText);
         Owned<char> body(bodyText);
-        if (r != 0) {
-            std::printf("MkPacket error !\n");
-            std::fflush(stdout);
+        if (!makeable || r != 0) {
+            connectFailed = channel->Connect(&to, static_cast<int>(sizeof to)) != 0;
+            if (connectFailed) {
+                r = -1;
+            } else {
+                if (!makeable) r = MkPacket(channel, request, &headText, &headLength, &bodyText, &bodyLength);
+                std::printf("MkPacket error !\n");
+                std::fflush(stdout);
+            }
         } else {
             // One write for the whole request: header text and body leave
             // together, whatever the peer's acknowledgement timing.
-            const plat::ConstBuffer request[2] = {{head.get(), headLength}, {body.get(), bodyLength}};
-            r = channel->SendParts(request, 2);
+            const plat::ConstBuffer parts[2] = {{head.get(), headLength}, {body.get(), bodyLength}};
+            r = channel->ConnectAndSend(&to, parts, 2);
+            connectFailed = r == -1;
             if (r == 0) r = ReadReply(s, &limit, reply, channel->deadline);
             reply->addedDataLength = 0;
         }
     }
+    // Closed once the registration is gone: the number may then be another's.
     channel->Close();
+    if (connectFailed) {
+        std::printf("Connect error :%d!\n", channel->connectError);
+        std::fflush(stdout);
+    }
     return r;
 }
 
