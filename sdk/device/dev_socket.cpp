@@ -103,6 +103,7 @@ bool DevSocket::Reopen(plat::SockAddrV4* to) {
     socket_.store(s);
     everConnected_ = true;
     noDelay_ = false;
+    filledLast_ = false;
     *to = plat::MakeAddr(addr, static_cast<std::uint16_t>(port_));
     return true;
 }
@@ -124,16 +125,21 @@ bool DevSocket::SendAll(const void* data, std::int32_t length) {
 
 bool DevSocket::Receive(void* buffer, std::int32_t* length, long waitSeconds) {
     plat::SocketHandle s = socket_.load();
-    const long waitMs = deadline_.Cap(waitSeconds < 0 ? plat::Deadline::kForever : waitSeconds * 1000);
-    if (*length < 0 || plat::WaitReadyMs(s, waitMs, plat::WaitMode::Read) != 1) {
-        *length = 0;
-        return false;
+    const std::int32_t asked = *length;
+    *length = 0;
+    if (asked < 0) return false;
+    // After a read that got all it asked for, the rest of that answer or
+    // stream is most likely there already: read at once, and wait only when
+    // nothing is.
+    long n = -1;
+    if (filledLast_) n = plat::Recv(s, buffer, static_cast<std::size_t>(asked));
+    if (n < 0 && (!filledLast_ || plat::LastErrorWouldBlock())) {
+        const long waitMs = deadline_.Cap(waitSeconds < 0 ? plat::Deadline::kForever : waitSeconds * 1000);
+        if (plat::WaitReadyMs(s, waitMs, plat::WaitMode::Read) != 1) return false;
+        n = plat::Recv(s, buffer, static_cast<std::size_t>(asked));
     }
-    long n = plat::Recv(s, buffer, static_cast<std::size_t>(*length));
-    if (n < 0) {
-        *length = 0;
-        return false;
-    }
+    filledLast_ = n > 0 && n == asked;
+    if (n < 0) return false;
     *length = static_cast<std::int32_t>(n);
     return true;
 }

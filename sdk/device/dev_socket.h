@@ -97,7 +97,8 @@ private:
     ZuUserWord context_ = 0;
     std::atomic<plat::SocketHandle> socket_{plat::kInvalidSocket};
     bool everConnected_ = false;
-    bool noDelay_ = false;  // the option is set on the socket
+    bool noDelay_ = false;     // the option is set on the socket
+    bool filledLast_ = false;  // the last receive got all it asked for
     std::int32_t port_ = 0;
     char address_[kAddressSize] = {};
     std::int32_t deviceType_ = 0;
