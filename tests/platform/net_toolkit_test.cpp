@@ -140,8 +140,9 @@ TEST(ConnectAndSend, SendsTheRequestAndTellsWhichStepEnded) {
     EXPECT_TRUE(connected);
     EXPECT_EQ(0, error);
     while (!done) plat::SleepMs(5);
-    Bytes expected{'a', 'b', 'c'};
-    expected.insert(expected.end(), big.begin(), big.end());
+    Bytes expected(3 + big.size());
+    std::memcpy(expected.data(), "abc", 3);
+    std::memcpy(expected.data() + 3, big.data(), big.size());
     EXPECT_EQ(expected, received);
     plat::CloseSocket(s);
 
