@@ -27,7 +27,10 @@ enum class WaitMode { Read = 0, Write = 1, Except = 2 };
 // version is undone at once.  Never released.  No effect where there is none.
 void NetStartup();
 
-SocketHandle TcpSocket();
+// A TCP socket; NonBlocking is the mode ConnectWithin and ConnectAndSend
+// need, given at birth where the system can (no call of its own).
+enum class SocketMode { Blocking, NonBlocking };
+SocketHandle TcpSocket(SocketMode mode = SocketMode::Blocking);
 SocketHandle UdpSocket();
 int CloseSocket(SocketHandle s);
 int ShutdownBoth(SocketHandle s);
@@ -104,12 +107,25 @@ enum class IoOutcome {
     Closed,    // receive only: the peer ended the stream
 };
 
-// Connects within limitMs (never past the deadline): a non-blocking start,
-// a wait until writable, then the pending error.  The socket stays
-// non-blocking; SendAll and RecvSome rely on that.  *error (optional) gets
-// the platform's error of a failure, 0 after a time-out.
+// Connects a socket of TcpSocket(SocketMode::NonBlocking) within limitMs
+// (never past the deadline): a non-blocking start, a wait until writable,
+// then the pending error.  The socket stays non-blocking; SendAll and
+// RecvSome rely on that.  *error (optional) gets the platform's error of a
+// failure, 0 after a time-out.
 IoOutcome ConnectWithin(SocketHandle s, const SockAddrV4& to, long limitMs, const Deadline& deadline,
                         int* error = nullptr);
+
+// ConnectWithin, then SendAll of the pieces (each wait for room within
+// waitMs), in as few system calls as the system allows: where a write may be
+// tried on a connect still under way, it is, and the connect is waited for
+// only when that write finds it unfinished (on loopback it never does).
+// *connected tells which step the outcome is of: false, the connect's (its
+// error in *error, as ConnectWithin gives it), true, the sending's.  Nagle's
+// algorithm does not hold the request, but it may have left without the
+// no-delay option: a caller that writes more on the socket sets it first.
+IoOutcome ConnectAndSend(SocketHandle s, const SockAddrV4& to, long limitMs, const ConstBuffer* parts,
+                         std::size_t count, long waitMs, const Deadline& deadline, bool* connected,
+                         int* error = nullptr);
 
 // Sends every byte of the pieces, in order.  A wait for room happens only
 // when the socket has none, and each lasts at most waitMs (negative: no limit

@@ -23,7 +23,7 @@ IoOutcome ConnectWithin(SocketHandle s, const SockAddrV4& to, long limitMs, cons
     int unused = 0;
     int& err = error ? *error : unused;
     err = 0;
-    if (s == kInvalidSocket || !SetNonBlocking(s, true)) {
+    if (s == kInvalidSocket) {
         err = LastError();
         return IoOutcome::Failed;
     }

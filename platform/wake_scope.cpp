@@ -14,8 +14,8 @@ struct Member {
     const WakeGroup* group;
 };
 
-// One lock for every group: a close and a wake never overlap, so a wake
-// only ever meets sockets that are still open.
+// One lock for every group: a socket leaves the registry under it before it
+// is closed, so a wake only ever meets sockets that are still open.
 struct Registry {
     CriticalSection section;
     std::vector<Member> members;
@@ -78,11 +78,17 @@ bool NoteSocketMade(SocketHandle s) {
 }
 
 int CloseNoted(SocketHandle s, int (*close)(SocketHandle)) {
-    Registry& r = TheRegistry();
-    ScopedLock g(&r.section);
-    r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
-                                   [s](const Member& m) { return m.socket == s; }),
-                    r.members.end());
+    // Out of the registry first, closed after: a wake before the removal
+    // meets the socket still open, one after it no longer sees the socket,
+    // and the number cannot come back from the system before the close, so
+    // the lock need not last through the close itself.
+    {
+        Registry& r = TheRegistry();
+        ScopedLock g(&r.section);
+        r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
+                                       [s](const Member& m) { return m.socket == s; }),
+                        r.members.end());
+    }
     return close(s);
 }
 

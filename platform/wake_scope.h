@@ -48,7 +48,8 @@ private:
 
 // For the socket calls of the platform: a TCP socket just made (false: its
 // group is woken, the socket must not be used), and the close of any socket
-// (done by close, under the lock that WakeAll takes).
+// (taken out of its group under the lock that WakeAll takes, then done by
+// close).
 bool NoteSocketMade(SocketHandle s);
 int CloseNoted(SocketHandle s, int (*close)(SocketHandle));
 

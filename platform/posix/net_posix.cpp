@@ -40,8 +40,9 @@ int Fd(SocketHandle s) { return static_cast<int>(s); }
 
 void NetStartup() {}
 
-SocketHandle TcpSocket() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+SocketHandle TcpSocket(SocketMode mode) {
+    const int flags = SOCK_STREAM | SOCK_CLOEXEC | (mode == SocketMode::NonBlocking ? SOCK_NONBLOCK : 0);
+    int fd = ::socket(AF_INET, flags, 0);
     if (fd < 0) return kInvalidSocket;
     if (!NoteSocketMade(fd)) {
         ::close(fd);
@@ -170,6 +171,66 @@ bool LastErrorWouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 int SetNoDelay(SocketHandle s, bool on) {
     int v = on ? 1 : 0;
     return ::setsockopt(Fd(s), IPPROTO_TCP, TCP_NODELAY, &v, sizeof v);
+}
+
+IoOutcome ConnectAndSend(SocketHandle s, const SockAddrV4& to, long limitMs, const ConstBuffer* parts,
+                         std::size_t count, long waitMs, const Deadline& deadline, bool* connected, int* error) {
+    int unused = 0;
+    int& err = error ? *error : unused;
+    err = 0;
+    *connected = false;
+    if (s == kInvalidSocket) return IoOutcome::Failed;
+    const ConnectStart start = StartConnect(s, to);
+    if (start == ConnectStart::Failed) {
+        err = errno;
+        return IoOutcome::Failed;
+    }
+    // A wake that came before the connect ended found nothing to shut down.
+    if (WakeScope::CurrentWoken()) return IoOutcome::Failed;
+    // A write on a connect under way is refused with EAGAIN, or fails with
+    // the connect's own error; one that takes bytes shows the connect done.
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += parts[i].length;
+    bool underWay = start == ConnectStart::InProgress;
+    long taken = 0;
+    if (total > 0) {
+        taken = SendNoWait(s, parts, count);
+        if (taken < 0 && !LastErrorWouldBlock()) {
+            err = errno;
+            return IoOutcome::Failed;
+        }
+        if (taken < 0) taken = 0;
+        else underWay = false;
+    }
+    if (underWay) {
+        int pending = 0;
+        const int w = WaitConnected(s, deadline.Cap(limitMs < 0 ? 0 : limitMs), &pending);
+        if (w == 0) return IoOutcome::TimedOut;
+        if (w < 0 || pending != 0) {
+            err = w < 0 ? errno : pending;
+            return IoOutcome::Failed;
+        }
+        if (WakeScope::CurrentWoken()) return IoOutcome::Failed;
+    }
+    *connected = true;
+    // What the first write left goes in more writes: without the option
+    // Nagle's algorithm could hold the last of them for an acknowledgement.
+    constexpr std::size_t kMaxParts = 8;
+    ConstBuffer rest[kMaxParts];
+    std::size_t n = 0;
+    auto skip = static_cast<std::size_t>(taken);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (skip >= parts[i].length) {
+            skip -= parts[i].length;
+            continue;
+        }
+        if (n == kMaxParts) return IoOutcome::Failed;
+        rest[n++] = {static_cast<const unsigned char*>(parts[i].data) + skip, parts[i].length - skip};
+        skip = 0;
+    }
+    if (n == 0) return IoOutcome::Done;
+    SetNoDelay(s, true);
+    return SendAll(s, rest, n, waitMs, deadline);
 }
 
 long SendTo(SocketHandle s, const void* data, std::size_t length, const SockAddrV4* to) {

@@ -55,10 +55,11 @@ void NetStartup() {
     if (LOBYTE(data.wVersion) != 2 || HIBYTE(data.wVersion) != 2) ::WSACleanup();
 }
 
-SocketHandle TcpSocket() {
+SocketHandle TcpSocket(SocketMode mode) {
     SocketHandle s = Fresh(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    if (s != kInvalidSocket && !NoteSocketMade(s)) {
-        ::closesocket(Sock(s));
+    if (s == kInvalidSocket) return s;
+    if (!NoteSocketMade(s) || (mode == SocketMode::NonBlocking && !SetNonBlocking(s, true))) {
+        CloseSocket(s);
         return kInvalidSocket;
     }
     return s;
@@ -154,6 +155,19 @@ long SendNoWait(SocketHandle s, const ConstBuffer* parts, std::size_t count) {
 bool LastErrorWouldBlock() { return ::WSAGetLastError() == WSAEWOULDBLOCK; }
 
 int SetNoDelay(SocketHandle s, bool on) { return SetIntOption(s, IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0) == 0 ? 0 : -1; }
+
+// A send on a connect under way fails here (WSAENOTCONN), and a large
+// send's last segment may wait for an acknowledgement without the option,
+// so the connect is waited for and the option set first.
+IoOutcome ConnectAndSend(SocketHandle s, const SockAddrV4& to, long limitMs, const ConstBuffer* parts,
+                         std::size_t count, long waitMs, const Deadline& deadline, bool* connected, int* error) {
+    *connected = false;
+    const IoOutcome o = ConnectWithin(s, to, limitMs, deadline, error);
+    if (o != IoOutcome::Done) return o;
+    *connected = true;
+    SetNoDelay(s, true);
+    return SendAll(s, parts, count, waitMs, deadline);
+}
 
 long SendTo(SocketHandle s, const void* data, std::size_t length, const SockAddrV4* to) {
     sockaddr_in sin{};

@@ -70,43 +70,76 @@ int DevSocket::WaitReady(plat::SocketHandle s, long seconds, long microseconds, 
 }
 
 bool DevSocket::Connect() {
+    plat::SockAddrV4 to{};
+    if (!Reopen(&to)) return false;
+    plat::SocketHandle s = socket_.load();
+    bool ok = plat::ConnectWithin(s, to, Settings().socketTimeoutMs, deadline_) == plat::IoOutcome::Done;
+    if (ok) noDelay_ = plat::SetNoDelay(s, true) == 0;
+    if (!ok) Drop(s);
+    return ok;
+}
+
+DevSocket::Delivery DevSocket::ConnectAndSend(const void* request, std::int32_t length) {
+    plat::SockAddrV4 to{};
+    if (!Reopen(&to)) return Delivery::NotConnected;
+    plat::SocketHandle s = socket_.load();
+    const plat::ConstBuffer one{request, length > 0 ? static_cast<std::size_t>(length) : 0};
+    bool connected = false;
+    const plat::IoOutcome o = plat::ConnectAndSend(s, to, Settings().socketTimeoutMs, &one, 1,
+                                                   kSendWaitSeconds * 1000, deadline_, &connected);
+    if (!connected) {
+        Drop(s);
+        return Delivery::NotConnected;
+    }
+    return o == plat::IoOutcome::Done ? Delivery::Sent : Delivery::NotSent;
+}
+
+bool DevSocket::Reopen(plat::SockAddrV4* to) {
     std::uint32_t addr = 0;
     if ((port_ & 0xFFFF) == 0 || !plat::ParseIPv4(address_, &addr)) return false;
     Close();  // a second connect must not leak the first socket
-    plat::SocketHandle s = plat::TcpSocket();
+    plat::SocketHandle s = plat::TcpSocket(plat::SocketMode::NonBlocking);
     if (s == plat::kInvalidSocket) return false;
     socket_.store(s);
     everConnected_ = true;
+    noDelay_ = false;
+    filledLast_ = false;
+    *to = plat::MakeAddr(addr, static_cast<std::uint16_t>(port_));
+    return true;
+}
 
-    bool ok = plat::ConnectWithin(s, plat::MakeAddr(addr, static_cast<std::uint16_t>(port_)),
-                                  Settings().socketTimeoutMs, deadline_) == plat::IoOutcome::Done;
-    if (ok) plat::SetNoDelay(s, true);
-    if (!ok) {
-        ScopedLock hold(&lock_);
-        plat::CloseSocket(s);
-        socket_.store(plat::kInvalidSocket);
-    }
-    return ok;
+void DevSocket::Drop(plat::SocketHandle s) {
+    ScopedLock hold(&lock_);
+    plat::CloseSocket(s);
+    socket_.store(plat::kInvalidSocket);
 }
 
 bool DevSocket::SendAll(const void* data, std::int32_t length) {
     if (length <= 0) return true;
-    return plat::SendAll(socket_.load(), data, static_cast<std::size_t>(length), kSendWaitSeconds * 1000, deadline_) ==
+    plat::SocketHandle s = socket_.load();
+    // A request that left with the connect may have gone without the option.
+    if (!noDelay_ && s != plat::kInvalidSocket) noDelay_ = plat::SetNoDelay(s, true) == 0;
+    return plat::SendAll(s, data, static_cast<std::size_t>(length), kSendWaitSeconds * 1000, deadline_) ==
            plat::IoOutcome::Done;
 }
 
 bool DevSocket::Receive(void* buffer, std::int32_t* length, long waitSeconds) {
     plat::SocketHandle s = socket_.load();
-    const long waitMs = deadline_.Cap(waitSeconds < 0 ? plat::Deadline::kForever : waitSeconds * 1000);
-    if (*length < 0 || plat::WaitReadyMs(s, waitMs, plat::WaitMode::Read) != 1) {
-        *length = 0;
-        return false;
+    const std::int32_t asked = *length;
+    *length = 0;
+    if (asked < 0) return false;
+    // After a read that got all it asked for, the rest of that answer or
+    // stream is most likely there already: read at once, and wait only when
+    // nothing is.
+    long n = -1;
+    if (filledLast_) n = plat::Recv(s, buffer, static_cast<std::size_t>(asked));
+    if (n < 0 && (!filledLast_ || plat::LastErrorWouldBlock())) {
+        const long waitMs = deadline_.Cap(waitSeconds < 0 ? plat::Deadline::kForever : waitSeconds * 1000);
+        if (plat::WaitReadyMs(s, waitMs, plat::WaitMode::Read) != 1) return false;
+        n = plat::Recv(s, buffer, static_cast<std::size_t>(asked));
     }
-    long n = plat::Recv(s, buffer, static_cast<std::size_t>(*length));
-    if (n < 0) {
-        *length = 0;
-        return false;
-    }
+    filledLast_ = n > 0 && n == asked;
+    if (n < 0) return false;
     *length = static_cast<std::int32_t>(n);
     return true;
 }

@@ -40,6 +40,10 @@ public:
     // Within the library's connect time-out; the socket is left non-blocking
     // with Nagle's algorithm off.
     bool Connect();
+    // Connect, then SendAll of the request, in as few system calls as the
+    // system allows (Nagle's algorithm is off before any later send).
+    enum class Delivery { Sent, NotConnected, NotSent };
+    Delivery ConnectAndSend(const void* request, std::int32_t length);
     // False when a wait for room runs out (10 s each) or the deadline passes.
     bool SendAll(const void* data, std::int32_t length);
     bool Receive(void* buffer, std::int32_t* length, long waitSeconds);
@@ -73,6 +77,12 @@ public:
     plat::SocketHandle Socket() const { return socket_.load(); }
 
 private:
+    // A fresh non-blocking socket in place of any earlier one, and the
+    // address to connect it to; false when there is none to be had.
+    bool Reopen(plat::SockAddrV4* to);
+    // Gives up the socket of a connect that failed.
+    void Drop(plat::SocketHandle s);
+
     // The live stream's receive body: one read of up to RECV_BUFFER_SIZE with
     // a 5 s wait, delivered to the callback; the loss report once.
     bool Turn(ReceiverThread& thread) override;
@@ -87,6 +97,8 @@ private:
     ZuUserWord context_ = 0;
     std::atomic<plat::SocketHandle> socket_{plat::kInvalidSocket};
     bool everConnected_ = false;
+    bool noDelay_ = false;     // the option is set on the socket
+    bool filledLast_ = false;  // the last receive got all it asked for
     std::int32_t port_ = 0;
     char address_[kAddressSize] = {};
     std::int32_t deviceType_ = 0;

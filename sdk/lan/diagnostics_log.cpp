@@ -34,10 +34,14 @@ std::string LogFolder() {
         folder = o.folder;
     }
     if (!folder.empty()) return folder;
-    char exe[kExePathLimit] = {};
-    if (!plat::ExecutablePath(exe, sizeof exe)) exe[0] = '\0';
-    char beside[kFolderLimit];
-    FolderOf(exe, plat::kDirSeparator, beside, sizeof beside);
+    // The executable does not move while it runs: asked once.
+    static const std::string beside = [] {
+        char exe[kExePathLimit] = {};
+        if (!plat::ExecutablePath(exe, sizeof exe)) exe[0] = '\0';
+        char text[kFolderLimit];
+        FolderOf(exe, plat::kDirSeparator, text, sizeof text);
+        return std::string(text);
+    }();
     std::string setting;
     const bool given = UserSetting(kLogVariable, "log", &setting);
     return ChooseLogFolder(given ? setting.c_str() : nullptr, beside);

@@ -27,7 +27,7 @@ std::uint32_t Nbo(const char* dotted) {
 // A connected socket of the toolkit, or kInvalidSocket.
 template <class Peer>
 plat::SocketHandle ConnectTo(const Peer& peer) {
-    plat::SocketHandle s = plat::TcpSocket();
+    plat::SocketHandle s = plat::TcpSocket(plat::SocketMode::NonBlocking);
     if (plat::ConnectWithin(s, plat::MakeAddr(Nbo(peer.Address()), static_cast<std::uint16_t>(peer.Port())), 10000,
                             plat::Deadline::Never()) != plat::IoOutcome::Done) {
         plat::CloseSocket(s);
@@ -98,7 +98,7 @@ TEST(ConnectWithin, ConnectsRefusesAndGivesUpAtItsLimitOrTheDeadline) {
         BlackHole gone;
         closed = gone.at;
     }
-    s = plat::TcpSocket();
+    s = plat::TcpSocket(plat::SocketMode::NonBlocking);
     int error = 0;
     EXPECT_EQ(plat::IoOutcome::Failed, plat::ConnectWithin(s, closed, 10000, plat::Deadline::Never(), &error));
     EXPECT_NE(0, error);
@@ -106,7 +106,7 @@ TEST(ConnectWithin, ConnectsRefusesAndGivesUpAtItsLimitOrTheDeadline) {
 
     BlackHole hole;
     for (bool byDeadline : {false, true}) {
-        s = plat::TcpSocket();
+        s = plat::TcpSocket(plat::SocketMode::NonBlocking);
         Elapsed t;
         plat::IoOutcome o = byDeadline ? plat::ConnectWithin(s, hole.at, 10000, plat::Deadline::InMs(300))
                                        : plat::ConnectWithin(s, hole.at, 300, plat::Deadline::Never());
@@ -115,6 +115,77 @@ TEST(ConnectWithin, ConnectsRefusesAndGivesUpAtItsLimitOrTheDeadline) {
         EXPECT_LT(t.Ms(), 3000u);
         plat::CloseSocket(s);
     }
+}
+
+// The request that goes with the connect: whole and in order (one larger
+// than the socket takes at once included), and each failure told as the
+// connect's or the sending's.
+TEST(ConnectAndSend, SendsTheRequestAndTellsWhichStepEnded) {
+    Bytes big(4u << 20);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 13);
+    std::atomic<bool> done{false};
+    Bytes received;
+    test::ScriptedPeer peer([&](sim::Connection& c) {
+        Bytes all(3 + big.size());
+        if (c.ReadExact(all.data(), all.size())) received = all;
+        done = true;
+    });
+    const plat::ConstBuffer parts[2] = {{"abc", 3}, {big.data(), big.size()}};
+    const plat::SockAddrV4 to = plat::MakeAddr(Nbo(peer.Address()), static_cast<std::uint16_t>(peer.Port()));
+    bool connected = false;
+    int error = -1;
+    plat::SocketHandle s = plat::TcpSocket(plat::SocketMode::NonBlocking);
+    EXPECT_EQ(plat::IoOutcome::Done,
+              plat::ConnectAndSend(s, to, 10000, parts, 2, 5000, plat::Deadline::Never(), &connected, &error));
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(0, error);
+    while (!done) plat::SleepMs(5);
+    Bytes expected(3 + big.size());
+    std::memcpy(expected.data(), "abc", 3);
+    std::memcpy(expected.data() + 3, big.data(), big.size());
+    EXPECT_EQ(expected, received);
+    plat::CloseSocket(s);
+
+    plat::SockAddrV4 closed{};
+    {
+        BlackHole gone;
+        closed = gone.at;
+    }
+    s = plat::TcpSocket(plat::SocketMode::NonBlocking);
+    EXPECT_EQ(plat::IoOutcome::Failed,
+              plat::ConnectAndSend(s, closed, 10000, parts, 1, 5000, plat::Deadline::Never(), &connected, &error));
+    EXPECT_FALSE(connected);
+    EXPECT_NE(0, error);
+    plat::CloseSocket(s);
+
+    BlackHole hole;
+    for (bool byDeadline : {false, true}) {
+        s = plat::TcpSocket(plat::SocketMode::NonBlocking);
+        Elapsed t;
+        connected = true;
+        plat::IoOutcome o =
+            byDeadline ? plat::ConnectAndSend(s, hole.at, 10000, parts, 1, 5000, plat::Deadline::InMs(300), &connected)
+                       : plat::ConnectAndSend(s, hole.at, 300, parts, 1, 5000, plat::Deadline::Never(), &connected);
+        EXPECT_EQ(plat::IoOutcome::TimedOut, o) << byDeadline;
+        EXPECT_FALSE(connected);
+        EXPECT_GE(t.Ms(), 250u);
+        EXPECT_LT(t.Ms(), 3000u);
+        plat::CloseSocket(s);
+    }
+
+    // A peer that takes the connect but stops reading ends the sending.
+    test::SilentPeer silent;
+    const Bytes lots(32u << 20, 0x5A);
+    const plat::ConstBuffer all[1] = {{lots.data(), lots.size()}};
+    s = plat::TcpSocket(plat::SocketMode::NonBlocking);
+    Elapsed t;
+    EXPECT_EQ(plat::IoOutcome::TimedOut,
+              plat::ConnectAndSend(s, plat::MakeAddr(Nbo(silent.Address()), static_cast<std::uint16_t>(silent.Port())),
+                                   10000, all, 1, 400, plat::Deadline::Never(), &connected));
+    EXPECT_TRUE(connected);
+    EXPECT_GE(t.Ms(), 350u);
+    EXPECT_LT(t.Ms(), 5000u);
+    plat::CloseSocket(s);
 }
 
 TEST(SendAll, PiecesArriveInOrderAsOneStream) {

@@ -22,7 +22,7 @@ template <class Peer>
 plat::SocketHandle ConnectTo(const Peer& peer) {
     std::uint32_t addr = 0;
     plat::ParseIPv4(peer.Address(), &addr);
-    plat::SocketHandle s = plat::TcpSocket();
+    plat::SocketHandle s = plat::TcpSocket(plat::SocketMode::NonBlocking);
     if (plat::ConnectWithin(s, plat::MakeAddr(addr, static_cast<std::uint16_t>(peer.Port())), 10000,
                             plat::Deadline::Never()) != plat::IoOutcome::Done) {
         plat::CloseSocket(s);

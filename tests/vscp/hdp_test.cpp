@@ -34,6 +34,17 @@ Bytes Make(const std::vector<Bytes>& segments, int copy = 0) {
     return out;
 }
 
+// The same body written from the segments in place, into exactly its size.
+Bytes FromPieces(const std::vector<Bytes>& segments) {
+    std::vector<HdpPiece> pieces;
+    for (const Bytes& s : segments) pieces.push_back({s.empty() ? nullptr : s.data(), static_cast<std::uint32_t>(s.size())});
+    std::uint32_t size = 0;
+    EXPECT_EQ(0, ZU_VSCP_Hdp_PiecesSize(pieces.data(), static_cast<std::uint32_t>(pieces.size()), &size));
+    std::vector<char> out(size);
+    ZU_VSCP_Hdp_WritePieces(pieces.data(), static_cast<std::uint32_t>(pieces.size()), out.data());
+    return Bytes(out.begin(), out.end());
+}
+
 // Parses from a heap copy of exactly the body's size.
 std::int32_t Parse(const Bytes& body, HdpList** list) {
     void* exact = std::malloc(body.empty() ? 1 : body.size());
@@ -83,6 +94,7 @@ TEST(Hdp, RoundTripsAwkwardData) {
         for (int copy : {0, 1}) {
             Bytes body = Make(segments, copy);
             EXPECT_EQ(sim::MakeHdpBody(segments), body);
+            EXPECT_EQ(body, FromPieces(segments));
             HdpList* list = nullptr;
             ASSERT_EQ(0, Parse(body, &list));
             EXPECT_EQ(segments, Segments(list));
@@ -116,6 +128,19 @@ TEST(Hdp, SpacesAndNamedFieldsAreRead) {
     EXPECT_STREQ("g711", f->value);
     EXPECT_EQ(nullptr, f->next);
     ZU_VSCP_Hdp_Destroy(list);
+}
+
+TEST(Hdp, PiecesAreRefusedAsTheListRefusesThem) {
+    std::uint32_t size = 7;
+    const HdpPiece missing[1] = {{nullptr, 3}};
+    EXPECT_EQ(ERR_VSCP_NULL_ARG, ZU_VSCP_Hdp_PiecesSize(missing, 1, &size));
+    EXPECT_EQ(0u, size);
+    EXPECT_EQ(ERR_VSCP_NULL_ARG, ZU_VSCP_Hdp_PiecesSize(nullptr, 1, &size));
+    static const char one = 'x';
+    const HdpPiece huge[1] = {{&one, 0x80000000u}};
+    EXPECT_EQ(ERR_VSCP_NO_MEMORY, ZU_VSCP_Hdp_PiecesSize(huge, 1, &size));
+    const HdpPiece halves[2] = {{&one, 0x40000000u}, {&one, 0x40000000u}};
+    EXPECT_EQ(ERR_VSCP_NO_MEMORY, ZU_VSCP_Hdp_PiecesSize(halves, 2, &size));
 }
 
 TEST(Hdp, ListOperationsCodes) {

@@ -1,8 +1,9 @@
 // The remote-call stack's number readers: what each reads, where it stops,
-// and where it saturates.
+// and where it saturates; and its writers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -81,6 +82,21 @@ TEST(Numbers, NulTerminatedFormsReadTheWholeText) {
     EXPECT_EQ(0x80000001u, p);
     EXPECT_FALSE(ReadPrefixed32(nullptr, &p).digits);
     EXPECT_EQ(0u, p);
+}
+
+// The writers give printf's text ("%u", "%#x") for every size of number.
+TEST(Numbers, WritersGivePrintfsText) {
+    for (std::uint32_t v : {0u, 1u, 9u, 10u, 15u, 16u, 99u, 100u, 255u, 4095u, 65536u, 999999999u, 1000000000u,
+                            0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        char expected[32];
+        char out[32];
+        std::snprintf(expected, sizeof expected, "%u", v);
+        EXPECT_EQ(std::strlen(expected), DecimalLength(v)) << v;
+        EXPECT_EQ(std::string(expected), std::string(out, WriteDecimal(out, v))) << v;
+        std::snprintf(expected, sizeof expected, "%#x", v);
+        EXPECT_EQ(std::strlen(expected), PrefixedHexLength(v)) << v;
+        EXPECT_EQ(std::string(expected), std::string(out, WritePrefixedHex(out, v))) << v;
+    }
 }
 
 }  // namespace

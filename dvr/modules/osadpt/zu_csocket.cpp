@@ -22,7 +22,7 @@ long LimitMs(const WaitLimit* limit) {
 }
 
 std::int32_t SocketChannel::Open(plat::SocketHandle s, const WaitLimit* limit) {
-    socket = s == plat::kInvalidSocket ? plat::TcpSocket() : s;
+    socket = s == plat::kInvalidSocket ? plat::TcpSocket(plat::SocketMode::NonBlocking) : s;
     waitSeconds = limit ? limit->seconds : 0;
     waitMicroseconds = limit ? limit->microseconds : 0;
     return 0;
@@ -40,6 +40,30 @@ std::int32_t SocketChannel::Connect(const plat::SockAddrV4* address, int address
         return -1;
     plat::SetNoDelay(socket, true);
     return 0;
+}
+
+std::int32_t SocketChannel::ConnectAndSend(const plat::SockAddrV4* address, const plat::ConstBuffer* parts,
+                                           std::size_t count) {
+    connectError = 0;
+    if (socket == plat::kInvalidSocket || !address || !parts) {
+        connectError = plat::LastError();
+        return -1;
+    }
+    const WaitLimit limit{waitSeconds, waitMicroseconds};
+    const long waitMs = LimitMs(&limit);
+    if (waitMs == kRefusedLimit) return Connect(address, static_cast<int>(sizeof *address)) != 0 ? -1 : ERR_SOCK_SEND_FAILED;
+    // The call writes nothing after its request, so the no-delay option is
+    // left to ConnectAndSend.
+    bool connected = false;
+    const plat::IoOutcome o =
+        plat::ConnectAndSend(socket, *address, kConnectTimeoutMs, parts, count, waitMs, deadline, &connected,
+                             &connectError);
+    if (!connected) return o == plat::IoOutcome::Done ? 0 : -1;
+    switch (o) {
+    case plat::IoOutcome::Done: return 0;
+    case plat::IoOutcome::TimedOut: return ERR_SOCK_SEND_TIMEOUT;
+    default: return ERR_SOCK_SEND_FAILED;
+    }
 }
 
 std::int32_t SocketChannel::GetSocket(plat::SocketHandle* out) const {

@@ -42,6 +42,9 @@ struct SocketChannel {
     // 0 or -1; gives up after kConnectTimeoutMs.  The socket is left
     // non-blocking with Nagle's algorithm off.
     std::int32_t Connect(const plat::SockAddrV4* address, int addressLength);
+    // Connect, then SendParts, in as few system calls as the system allows:
+    // 0, -1 when the connect failed (as Connect), else SendParts' code.
+    std::int32_t ConnectAndSend(const plat::SockAddrV4* address, const plat::ConstBuffer* parts, std::size_t count);
     std::int32_t GetSocket(plat::SocketHandle* out) const;
     // Sends every byte; the wait limit applies to each wait for room, the
     // deadline to all of them.  peer is ignored: on the connected stream

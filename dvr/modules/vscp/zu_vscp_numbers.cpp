@@ -74,4 +74,39 @@ NumberRead ReadPrefixed32(const char* text, std::uint32_t* value) {
     return ReadPrefixed32(text, EndOf(text), value);
 }
 
+std::size_t DecimalLength(std::uint32_t value) {
+    std::size_t n = 1;
+    for (; value >= 10; value /= 10) ++n;
+    return n;
+}
+
+char* WriteDecimal(char* out, std::uint32_t value) {
+    char* end = out + DecimalLength(value);
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+std::size_t PrefixedHexLength(std::uint32_t value) {
+    if (value == 0) return 1;
+    std::size_t n = 2;
+    for (; value != 0; value >>= 4) ++n;
+    return n;
+}
+
+char* WritePrefixedHex(char* out, std::uint32_t value) {
+    char* end = out + PrefixedHexLength(value);
+    if (value == 0) {
+        *out = '0';
+        return end;
+    }
+    out[0] = '0';
+    out[1] = 'x';
+    for (char* p = end; value != 0; value >>= 4) *--p = "0123456789abcdef"[value & 0xF];
+    return end;
+}
+
 }  // namespace zu::vscp

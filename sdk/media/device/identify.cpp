@@ -15,13 +15,17 @@ constexpr std::uint32_t kEmptyReadPauseMs = 20;
 }  // namespace
 
 std::int32_t IdentifyRecorder(DevSocket& s, std::uint32_t* info) {
-    if (s.NeverConnected() && !s.Connect()) return ERR_CONNECT_PROBE;
-
     unsigned char block[kRequestFrameSize] = {};
     BuildHeader(block, kCmdIdentify);
     PutLE32(block + kMsgHeaderSize, 1);
     PutLE32(block + kMsgHeaderSize + 4, 0);
-    if (!s.SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_SEND;
+    const DevSocket::Delivery sent = s.NeverConnected()
+                                         ? s.ConnectAndSend(block, static_cast<std::int32_t>(sizeof block))
+                                         : s.SendAll(block, static_cast<std::int32_t>(sizeof block))
+                                               ? DevSocket::Delivery::Sent
+                                               : DevSocket::Delivery::NotSent;
+    if (sent == DevSocket::Delivery::NotConnected) return ERR_CONNECT_PROBE;
+    if (sent == DevSocket::Delivery::NotSent) return ERR_SEND;
 
     static_assert(sizeof block == kIdentifyAnswerSize, "the answer takes the request's place");
     ReadRule rule{kReadWaitSeconds, kMaxEmptyReads, kEmptyReadPauseMs};

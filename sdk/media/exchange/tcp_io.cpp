@@ -11,7 +11,7 @@ constexpr long kWaitMs = kTcpWaitSeconds * 1000;
 plat::SocketHandle Tcp_Connect(const char* address, std::int32_t port, const plat::Deadline& deadline) {
     std::uint32_t addr = 0;
     if (!plat::ParseIPv4(address, &addr)) return plat::kInvalidSocket;
-    plat::SocketHandle s = plat::TcpSocket();
+    plat::SocketHandle s = plat::TcpSocket(plat::SocketMode::NonBlocking);
     if (s == plat::kInvalidSocket) return s;
     if (plat::ConnectWithin(s, plat::MakeAddr(addr, static_cast<std::uint16_t>(port)), kWaitMs, deadline) !=
         plat::IoOutcome::Done) {

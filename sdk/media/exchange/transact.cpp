@@ -14,8 +14,11 @@ constexpr int kEmptyReadLimit = 3;
 
 std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length, std::int32_t bufferSize,
                       bool connectFirst, long waitSeconds) {
-    if (connectFirst && !connection.Connect()) return ERR_CONNECT;
-    if (!connection.SendAll(buffer, *length)) {
+    const DevSocket::Delivery sent = connectFirst ? connection.ConnectAndSend(buffer, *length)
+                                     : connection.SendAll(buffer, *length) ? DevSocket::Delivery::Sent
+                                                                           : DevSocket::Delivery::NotSent;
+    if (sent == DevSocket::Delivery::NotConnected) return ERR_CONNECT;
+    if (sent == DevSocket::Delivery::NotSent) {
         connection.Close();
         return ERR_SEND;
     }

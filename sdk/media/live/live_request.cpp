@@ -37,10 +37,12 @@ std::int32_t RequestLiveStream(DevSocket& stream, std::int32_t channel, std::int
                                std::int32_t streamWord2, const char* text1, const char* text2,
                                std::uint32_t* streamId1, std::uint32_t* streamId2) {
     if (stream.HasReceiveThread()) return ERR_ALREADY_STARTED;
-    if (!stream.Connect()) return ERR_CONNECT;
     unsigned char block[kRequestFrameSize] = {};
-    if (!BuildLiveStreamRequest(block, channel, streamWord1, streamWord2, text1, text2)) return ERR_INVALID_ARG;
-    if (!stream.SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_CONNECT;
+    // A request that cannot be made still meets the connect first.
+    if (!BuildLiveStreamRequest(block, channel, streamWord1, streamWord2, text1, text2))
+        return stream.Connect() ? ERR_INVALID_ARG : ERR_CONNECT;
+    if (stream.ConnectAndSend(block, static_cast<std::int32_t>(sizeof block)) != DevSocket::Delivery::Sent)
+        return ERR_CONNECT;
 
     LiveAnswer answer;
     ResponseReader& reader = answer.Reader();

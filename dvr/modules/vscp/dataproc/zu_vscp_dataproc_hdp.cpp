@@ -1,7 +1,6 @@
 #include "dvr/modules/vscp/dataproc/zu_vscp_dataproc_hdp.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,19 +52,43 @@ struct Writer {
         length += n;
     }
     void Put(const char* s) { Put(s, std::strlen(s)); }
+    void Number(std::uint32_t v) { length = static_cast<std::size_t>(WriteDecimal(p + length, v) - p); }
 };
+
+// The lines of the wire layout, written once for the list and for pieces.
+constexpr char kCountName[] = "Segment-Num:";
+constexpr char kSequenceName[] = "Segment-Seq:";
+constexpr char kLengthName[] = "Data-Length:";
+constexpr std::size_t kNameBytes = sizeof kCountName - 1;  // the three names are as long
+static_assert(sizeof kSequenceName == sizeof kCountName && sizeof kLengthName == sizeof kCountName, "names");
+
+std::uint64_t CountLineSize(std::uint32_t count) { return kNameBytes + DecimalLength(count) + 2; }
+// Both numbered lines and the empty line that ends the segment's head.
+std::uint64_t SegmentHeadSize(std::uint32_t k, std::uint32_t length) {
+    return 2 * kNameBytes + DecimalLength(k) + DecimalLength(length) + 6;
+}
+void PutCountLine(Writer& w, std::uint32_t count) {
+    w.Put(kCountName, kNameBytes);
+    w.Number(count);
+    w.Put("\r\n", 2);
+}
+void PutNumberedLines(Writer& w, std::uint32_t k, std::uint32_t length) {
+    w.Put(kSequenceName, kNameBytes);
+    w.Number(k);
+    w.Put("\r\n", 2);
+    w.Put(kLengthName, kNameBytes);
+    w.Number(length);
+    w.Put("\r\n", 2);
+}
 
 // Exact serialised size of the list.
 std::uint64_t PacketSize(const HdpList* list) {
-    char line[64];
-    std::uint64_t size = static_cast<std::uint64_t>(std::snprintf(line, sizeof line, "Segment-Num:%d\r\n", list->count));
-    std::int32_t k = 0;
+    std::uint64_t size = CountLineSize(static_cast<std::uint32_t>(list->count));
+    std::uint32_t k = 0;
     for (const HdpSegment* s = list->first; s; s = s->next) {
-        ++k;
-        size += static_cast<std::uint64_t>(std::snprintf(line, sizeof line, "Segment-Seq:%d\r\nData-Length:%d\r\n", k,
-                                                         static_cast<int>(s->length)));
+        size += SegmentHeadSize(++k, s->length);
         for (const HdpField* f = s->firstField; f; f = f->next) size += std::strlen(f->name) + std::strlen(f->value) + 3;
-        size += 2 + s->length;
+        size += s->length;
     }
     return size;
 }
@@ -173,6 +196,18 @@ std::int32_t WalkBody(const char* pos, const char* end, std::int32_t* count, Vis
 struct Counter {
     std::int32_t Field(Range, Range) { return 0; }
     std::int32_t Segment(const char*, std::uint32_t) { return 0; }
+};
+
+// Hands each segment in place to the caller's taker.
+struct Handover {
+    HdpSegmentTaker take;
+    void* context;
+    std::int32_t k = 0;
+    std::int32_t Field(Range, Range) { return 0; }
+    std::int32_t Segment(const char* data, std::uint32_t length) {
+        take(context, ++k, reinterpret_cast<const unsigned char*>(data), length);
+        return 0;
+    }
 };
 
 // Fills a list with own copies.
@@ -286,13 +321,10 @@ std::int32_t ZU_VSCP_Hdp_MakePacket(const HdpList* list, char** text, std::uint3
     auto* buffer = static_cast<char*>(std::calloc(1, static_cast<std::size_t>(size) + 1));
     if (!buffer) return ERR_VSCP_NO_MEMORY;
     Writer w{buffer};
-    char line[64];
-    std::snprintf(line, sizeof line, "Segment-Num:%d\r\n", list->count);
-    w.Put(line);
-    std::int32_t k = 0;
+    PutCountLine(w, static_cast<std::uint32_t>(list->count));
+    std::uint32_t k = 0;
     for (const HdpSegment* s = list->first; s; s = s->next) {
-        std::snprintf(line, sizeof line, "Segment-Seq:%d\r\nData-Length:%d\r\n", ++k, static_cast<int>(s->length));
-        w.Put(line);
+        PutNumberedLines(w, ++k, s->length);
         for (const HdpField* f = s->firstField; f; f = f->next) {
             w.Put(f->name), w.Put(":"), w.Put(f->value), w.Put("\r\n");
         }
@@ -302,6 +334,30 @@ std::int32_t ZU_VSCP_Hdp_MakePacket(const HdpList* list, char** text, std::uint3
     *text = buffer;
     *length = static_cast<std::uint32_t>(w.length);
     return 0;
+}
+
+std::int32_t ZU_VSCP_Hdp_PiecesSize(const HdpPiece* pieces, std::uint32_t count, std::uint32_t* size) {
+    *size = 0;
+    if (count > 0 && !pieces) return ERR_VSCP_NULL_ARG;
+    std::uint64_t total = CountLineSize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!pieces[i].data && pieces[i].length > 0) return ERR_VSCP_NULL_ARG;
+        if (pieces[i].length > static_cast<std::uint32_t>(INT_MAX)) return ERR_VSCP_NO_MEMORY;
+        total += SegmentHeadSize(i + 1, pieces[i].length) + pieces[i].length;
+    }
+    if (total > static_cast<std::uint64_t>(INT_MAX)) return ERR_VSCP_NO_MEMORY;
+    *size = static_cast<std::uint32_t>(total);
+    return 0;
+}
+
+void ZU_VSCP_Hdp_WritePieces(const HdpPiece* pieces, std::uint32_t count, char* out) {
+    Writer w{out};
+    PutCountLine(w, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PutNumberedLines(w, i + 1, pieces[i].length);
+        w.Put("\r\n", 2);
+        w.Put(pieces[i].data, pieces[i].length);
+    }
 }
 
 std::int32_t ZU_VSCP_Hdp_ParserPacket(const void* body, std::uint32_t length, HdpList** out) {
@@ -332,6 +388,16 @@ std::int32_t ZU_VSCP_Hdp_CountSegments(const void* body, std::uint32_t length, s
     const char* text = static_cast<const char*>(body);
     Counter counter;
     return WalkBody(text, text + length, count, counter);
+}
+
+std::int32_t ZU_VSCP_Hdp_WalkSegments(const void* body, std::uint32_t length, std::int32_t* count,
+                                      HdpSegmentTaker take, void* context) {
+    if (!count || !take) return ERR_VSCP_NULL_ARG;
+    *count = 0;
+    if (!body || length == 0) return ERR_VSCP_NULL_ARG;
+    const char* text = static_cast<const char*>(body);
+    Handover handover{take, context};
+    return WalkBody(text, text + length, count, handover);
 }
 
 std::int32_t ZU_VSCP_Hdp_GetSegmentNum(const HdpList* list, std::int32_t* count) {

@@ -39,6 +39,16 @@ std::int32_t ZU_VSCP_Hdp_AddSegment(HdpList* list, const void* data, std::uint32
 std::int32_t ZU_VSCP_Hdp_AddField(HdpList* list, const char* name, const char* value);
 // *text is the caller's, released with std::free.
 std::int32_t ZU_VSCP_Hdp_MakePacket(const HdpList* list, char** text, std::uint32_t* length);
+// A body of segments without named fields straight from the caller's
+// pieces, with no list: the bytes MakePacket gives for a list of them.
+// PiecesSize gives its exact size, or the code AddSegment or MakePacket
+// would give for such a list; WritePieces writes that many bytes at out.
+struct HdpPiece {
+    const void* data;
+    std::uint32_t length;
+};
+std::int32_t ZU_VSCP_Hdp_PiecesSize(const HdpPiece* pieces, std::uint32_t count, std::uint32_t* size);
+void ZU_VSCP_Hdp_WritePieces(const HdpPiece* pieces, std::uint32_t count, char* out);
 // Parses length bytes of body (no final zero byte needed) into a new list of
 // own copies.  A "Data-Length" that is negative or reaches past the end of
 // the body gives ERR_HDP_BAD_BODY; a body that ends before its announced
@@ -48,6 +58,12 @@ std::int32_t ZU_VSCP_Hdp_ParserPacket(const void* body, std::uint32_t length, Hd
 // (0 when not positive), without allocating: a reply can be refused for its
 // count before any segment is copied.
 std::int32_t ZU_VSCP_Hdp_CountSegments(const void* body, std::uint32_t length, std::int32_t* count);
+// The same walk, handing each segment's bytes where they lie in the body
+// to take(context, k, data, length), in order from k = 1: a body read
+// without a list.  Its checks, codes and count are CountSegments'.
+using HdpSegmentTaker = void (*)(void* context, std::int32_t k, const unsigned char* data, std::uint32_t length);
+std::int32_t ZU_VSCP_Hdp_WalkSegments(const void* body, std::uint32_t length, std::int32_t* count,
+                                      HdpSegmentTaker take, void* context);
 std::int32_t ZU_VSCP_Hdp_GetSegmentNum(const HdpList* list, std::int32_t* count);
 std::int32_t ZU_VSCP_Hdp_GetSegment(const HdpList* list, std::int32_t n, const unsigned char** data,
                                     std::uint32_t* length);

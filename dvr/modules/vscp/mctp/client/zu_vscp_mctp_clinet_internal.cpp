@@ -10,7 +10,9 @@
 #include "dvr/modules/vscp/dataproc/zu_vscp_dataproc.h"
 #include "dvr/modules/vscp/dataproc/zu_vscp_dataproc_hdp.h"
 #include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_reply.h"
+#include "dvr/modules/vscp/transfer/zu_socket.h"
 #include "dvr/modules/vscp/transfer/zu_vscp_transfer.h"
+#include "dvr/modules/vscp/zu_vscp_numbers.h"
 
 namespace zu::vscp {
 namespace {
@@ -22,22 +24,26 @@ struct FreeText {
 template <class T>
 using Owned = std::unique_ptr<T, FreeText>;
 
-// The socket's registration with the transfer layer, for one call, in the
-// call's own frame.
-class Registration {
-public:
-    explicit Registration(plat::SocketHandle s) : s_(s) {
-        ZU_VSCP_Transfer_AddSocketIn(s, &entry_, hold_, sizeof hold_);
+// A request's texts are appended where they go, nothing formatted.
+struct Appender {
+    char* p;
+    void Put(const char* text, std::size_t n) {
+        std::memcpy(p, text, n);
+        p += n;
     }
-    ~Registration() { ZU_VSCP_Transfer_DelSocket(s_); }
-    Registration(const Registration&) = delete;
-    Registration& operator=(const Registration&) = delete;
-
-private:
-    plat::SocketHandle s_;
-    TransferBuffer entry_{};
-    unsigned char hold_[kCallHoldingBytes];
+    template <std::size_t N>
+    void Put(const char (&text)[N]) {
+        Put(text, N - 1);
+    }
 };
+
+constexpr char kStart[] = "REMOTE ";
+constexpr char kSeqField[] = "\r\nCSeq:";
+constexpr char kFixedFields[] = "\r\nAccept:text/HDP\r\nContent-Type:text/HDP\r\nFunc-Version:";
+constexpr char kLengthField[] = "\r\nContent-Length:";
+constexpr char kHeadEnd[] = "\r\n\r\n";
+// A room grown past this for one large request is not kept for the next.
+constexpr std::size_t kKeptRoomBytes = 64 * 1024;
 
 }  // namespace
 
@@ -93,124 +99,130 @@ std::int32_t MctpClientInternal::Call(SocketChannel* channel, const RemoteReques
     channel->deadline = plat::Deadline::InMs(static_cast<std::uint32_t>(kConnectTimeoutMs) + ZU_CALL_BOUND_MS);
 
     plat::SockAddrV4 to = plat::MakeAddr(config.addressNbo, config.port);
-    std::int32_t r = channel->Connect(&to, static_cast<int>(sizeof to));
+    // The request is made before the connect, so that both leave in one
+    // step.  One that cannot be made meets the connect first, as it always
+    // has: a client without a configuration fails there.
+    const bool makeable = initialised && (request->argCount == 0 || request->args);
+    std::uint32_t length = 0;
+    std::int32_t r = makeable ? MakeRequest(request, &length) : ERR_MCTP_NOT_READY;
+    bool connectFailed = false;
     if (r != 0) {
-        channel->Close();
-        std::printf("Connect error :%d!\n", channel->connectError);
-        std::fflush(stdout);
-        return r;
-    }
-
-    plat::SocketHandle s = plat::kInvalidSocket;
-    channel->GetSocket(&s);
-    {
-        Registration registered(s);
-        char* headText = nullptr;
-        char* bodyText = nullptr;
-        std::uint32_t headLength = 0;
-        std::uint32_t bodyLength = 0;
-        r = MkPacket(channel, request, &headText, &headLength, &bodyText, &bodyLength);
-        Owned<char> head(headText);
-        Owned<char> body(bodyText);
-        if (r != 0) {
+        connectFailed = channel->Connect(&to, static_cast<int>(sizeof to)) != 0;
+        if (connectFailed) {
+            r = -1;
+        } else {
+            if (!makeable) r = MakeRequest(request, &length);
             std::printf("MkPacket error !\n");
             std::fflush(stdout);
-        } else {
-            // One write for the whole request: header text and body leave
-            // together, whatever the peer's acknowledgement timing.
-            const plat::ConstBuffer request[2] = {{head.get(), headLength}, {body.get(), bodyLength}};
-            r = channel->SendParts(request, 2);
-            if (r == 0) r = ReadReply(s, &limit, reply, channel->deadline);
-            reply->addedDataLength = 0;
         }
+    } else {
+        // One write for the whole request, whatever the peer's
+        // acknowledgement timing.
+        const plat::ConstBuffer whole{room_.get(), length};
+        r = channel->ConnectAndSend(&to, &whole, 1);
+        connectFailed = r == -1;
+        if (r == 0) r = ReadReply(channel->socket, &limit, reply, channel->deadline);
+        reply->addedDataLength = 0;
     }
     channel->Close();
+    if (roomSize_ > kKeptRoomBytes) {
+        room_.reset();
+        roomSize_ = 0;
+    }
+    if (connectFailed) {
+        std::printf("Connect error :%d!\n", channel->connectError);
+        std::fflush(stdout);
+    }
     return r;
 }
 
-std::int32_t MctpClientInternal::MkPacket(SocketChannel* channel, const RemoteRequest* request, char** head,
-                                          std::uint32_t* headLength, char** body, std::uint32_t* bodyLength) {
+std::int32_t MctpClientInternal::MakeRequest(const RemoteRequest* request, std::uint32_t* length) {
+    *length = 0;
     if (!initialised) {
         ZU_DIAG(ERR_MCTP_NOT_READY);
         return ERR_MCTP_NOT_READY;
     }
-    std::int32_t r = MakeBody(request, body, bodyLength);
-    if (r != 0) return r;
-    plat::SocketHandle s = plat::kInvalidSocket;
-    r = channel->GetSocket(&s);
-    if (r == 0) {
-        r = MakeHead(s, request, *body, *bodyLength, head, headLength);
-        if (r != 0) ZU_DIAG(r);
-    } else {
-        ZU_DIAG(r);
-    }
-    if (r != 0) {
-        std::free(*body);
-        *body = nullptr;
-        *bodyLength = 0;
-    }
-    return r;
-}
-
-std::int32_t MctpClientInternal::MakeBody(const RemoteRequest* request, char** body, std::uint32_t* bodyLength) {
-    *body = nullptr;
-    *bodyLength = 0;
     if (request->argCount > 0 && !request->args) return ERR_VSCP_NULL_ARG;
-    HdpList* list = nullptr;
-    std::int32_t r = ZU_VSCP_Hdp_Create(&list);
-    if (r != 0) return r;
-    for (std::uint32_t i = 0; r == 0 && i < request->argCount; ++i)
-        r = ZU_VSCP_Hdp_AddSegment(list, request->args[i].data, request->args[i].length, 0);
-    if (r == 0) r = ZU_VSCP_Hdp_MakePacket(list, body, bodyLength);
-    ZU_VSCP_Hdp_Destroy(list);
-    return r;
-}
-
-std::int32_t MctpClientInternal::MakeHead(plat::SocketHandle s, const RemoteRequest* request, const char* body,
-                                          std::uint32_t bodyLength, char** head, std::uint32_t* headLength) {
-    *head = nullptr;
-    *headLength = 0;
-    if (!initialised) {
-        ZU_DIAG(ERR_MCTP_NOT_READY);
-        return ERR_MCTP_NOT_READY;
+    // The body's segments are the argument blocks in place.
+    constexpr std::uint32_t kInPlace = 16;
+    HdpPiece few[kInPlace];
+    std::unique_ptr<HdpPiece[]> many;
+    HdpPiece* pieces = few;
+    if (request->argCount > kInPlace) {
+        many.reset(new (std::nothrow) HdpPiece[request->argCount]);
+        if (!many) return ERR_VSCP_NO_MEMORY;
+        pieces = many.get();
     }
-    (void)s;
-    (void)body;  // the header text depends only on the body's length
-    char name[sizeof request->funcName + 1];
-    std::memcpy(name, request->funcName, sizeof request->funcName);
-    name[sizeof request->funcName] = '\0';
+    for (std::uint32_t i = 0; i < request->argCount; ++i) pieces[i] = {request->args[i].data, request->args[i].length};
+    std::uint32_t bodyLength = 0;
+    std::int32_t r = ZU_VSCP_Hdp_PiecesSize(pieces, request->argCount, &bodyLength);
+    if (r != 0) return r;
 
-    // Written at once, the same text a message record would give: the start
-    // line, then the fields in this order, then the blank line.
-    ++cseq;
-    char text[sizeof name + 160];
-    const int n = std::snprintf(text, sizeof text,
-                                "REMOTE %s %s\r\nCSeq:%u\r\nAccept:text/HDP\r\nContent-Type:text/HDP\r\n"
-                                "Func-Version:%#x\r\nContent-Length:%u\r\n\r\n",
-                                name, kMctpVersion, cseq, request->funcVersion, bodyLength);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof text || static_cast<std::uint32_t>(n) >= kMessageTextRoom) {
+    // The header text: the start line, then the fields in this order, then
+    // the blank line, as a message record would give them.
+    const void* nul = std::memchr(request->funcName, 0, sizeof request->funcName);
+    const std::size_t nameLength =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - request->funcName) : sizeof request->funcName;
+    const std::size_t versionLength = std::strlen(kMctpVersion);
+    const std::uint32_t sequence = cseq + 1;
+    const std::size_t headLength = sizeof kStart - 1 + nameLength + 1 + versionLength + sizeof kSeqField - 1 +
+                                   DecimalLength(sequence) + sizeof kFixedFields - 1 +
+                                   PrefixedHexLength(request->funcVersion) + sizeof kLengthField - 1 +
+                                   DecimalLength(bodyLength) + sizeof kHeadEnd - 1;
+    if (headLength >= kMessageTextRoom) {
+        ZU_DIAG(ERR_VSCP_TEXT_TOO_LONG);
         ZU_DIAG(ERR_VSCP_TEXT_TOO_LONG);
         return ERR_VSCP_TEXT_TOO_LONG;
     }
-    auto* copy = static_cast<char*>(std::malloc(static_cast<std::size_t>(n) + 1));
-    if (!copy) {
-        ZU_DIAG(ERR_VSCP_NO_MEMORY);
-        return ERR_VSCP_NO_MEMORY;
+    const std::size_t total = headLength + bodyLength;
+    if (total > roomSize_) {
+        room_.reset(new (std::nothrow) char[total]);
+        roomSize_ = room_ ? total : 0;
+        if (!room_) {
+            ZU_DIAG(ERR_VSCP_NO_MEMORY);
+            ZU_DIAG(ERR_VSCP_NO_MEMORY);
+            return ERR_VSCP_NO_MEMORY;
+        }
     }
-    std::memcpy(copy, text, static_cast<std::size_t>(n) + 1);
-    *head = copy;
-    *headLength = static_cast<std::uint32_t>(n);
+    ++cseq;
+    Appender a{room_.get()};
+    a.Put(kStart);
+    a.Put(request->funcName, nameLength);
+    a.Put(" ", 1);
+    a.Put(kMctpVersion, versionLength);
+    a.Put(kSeqField);
+    a.p = WriteDecimal(a.p, sequence);
+    a.Put(kFixedFields);
+    a.p = WritePrefixedHex(a.p, request->funcVersion);
+    a.Put(kLengthField);
+    a.p = WriteDecimal(a.p, bodyLength);
+    a.Put(kHeadEnd);
+    ZU_VSCP_Hdp_WritePieces(pieces, request->argCount, a.p);
+    *length = static_cast<std::uint32_t>(total);
     return 0;
 }
 
 std::int32_t MctpClientInternal::ReadReply(plat::SocketHandle s, const WaitLimit* limit, RemoteReply* reply,
                                            const plat::Deadline& deadline) {
+    const long waitMs = LimitMs(limit);
+    if (waitMs == kRefusedLimit) {
+        ZU_DIAG(ERR_VSCP_RECV_FAILED);
+        return ERR_VSCP_RECV_FAILED;
+    }
+    // The call's socket is its own: its holding buffer lives in this frame,
+    // known to no one else, so the reply is framed without the registry.
+    unsigned char hold[kCallHoldingBytes];
+    TransferBuffer entry{};
+    entry.socket = s;
+    entry.capacity = sizeof hold;
+    entry.data = hold;
+    entry.callers = true;
+    SocketSource source(s, waitMs, deadline);
     char* headText = nullptr;
     unsigned char* bodyBytes = nullptr;
     std::int32_t bodyLength = 0;
-    plat::SockAddrV4 sender{};
-    std::int32_t r = ZU_VSCP_Transfer_Receive(s, limit, &headText, &bodyBytes, &bodyLength, &sender, deadline,
-                                              ReplyBodyBound(reply));
+    std::int32_t r =
+        ZU_VSCP_Transfer_ReceiveFrom(&entry, source, &headText, &bodyBytes, &bodyLength, ReplyBodyBound(reply));
     Owned<char> head(headText);
     Owned<unsigned char> body(bodyBytes);
     if (r != 0) {

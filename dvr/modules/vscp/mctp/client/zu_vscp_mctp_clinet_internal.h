@@ -1,7 +1,9 @@
 // The state of one MCTP client and the steps of a call: the request's header
 // text and HDP body, and the reading of the reply into the caller's records.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "dvr/modules/osadpt/zu_csocket.h"
 #include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_client.h"
@@ -26,14 +28,16 @@ public:
     std::int32_t Call(SocketChannel* channel, const RemoteRequest* request, RemoteReply* reply);
 
     std::int32_t ValidateConfig(const MctpClientConfig* cfg) const;
-    // Header text and body of the request; both the caller's (std::free).
-    std::int32_t MkPacket(SocketChannel* channel, const RemoteRequest* request, char** head, std::uint32_t* headLength,
-                          char** body, std::uint32_t* bodyLength);
-    std::int32_t MakeBody(const RemoteRequest* request, char** body, std::uint32_t* bodyLength);
-    std::int32_t MakeHead(plat::SocketHandle s, const RemoteRequest* request, const char* body,
-                          std::uint32_t bodyLength, char** head, std::uint32_t* headLength);
+    // The request (header text, then its HDP body) into the client's room,
+    // which the next call reuses: *length bytes at its start.  Calls of one
+    // client do not overlap (its sequence number is no more shared).
+    std::int32_t MakeRequest(const RemoteRequest* request, std::uint32_t* length);
     std::int32_t ReadReply(plat::SocketHandle s, const WaitLimit* limit, RemoteReply* reply,
                            const plat::Deadline& deadline = plat::Deadline::Never());
+
+private:
+    std::unique_ptr<char[]> room_;
+    std::size_t roomSize_ = 0;
 };
 
 // The longest reply body a call with these result slots can use.

@@ -1,7 +1,6 @@
 #include "dvr/modules/vscp/mctp/client/zu_vscp_mctp_reply.h"
 
 #include <cstring>
-#include <memory>
 
 #include "ZuDvrNet.h"
 #include "dvr/modules/vscp/dataproc/zu_vscp_dataproc_hdp.h"
@@ -30,6 +29,25 @@ std::uint32_t HeaderNumber(const char* value) {
     return n;
 }
 
+// Where the first segments of a body lie.
+struct Noted {
+    static constexpr std::int32_t kSlots = 16;
+    const unsigned char* data[kSlots];
+    std::uint32_t length[kSlots];
+    static void Take(void* self, std::int32_t k, const unsigned char* data, std::uint32_t length) {
+        auto* noted = static_cast<Noted*>(self);
+        if (k > kSlots) return;
+        noted->data[k - 1] = data;
+        noted->length[k - 1] = length;
+    }
+};
+
+// A segment into its slot, cut to the slot.
+void CopyToSlot(ArgSegment& slot, const unsigned char* data, std::uint32_t length) {
+    const std::uint32_t n = slot.length < length ? slot.length : length;
+    if (n > 0 && slot.data && data) std::memcpy(slot.data, data, n);
+}
+
 bool IsVersion(const char* b, const char* e) {
     const std::size_t n = std::strlen(kMctpVersion);
     return static_cast<std::size_t>(e - b) == n && std::memcmp(b, kMctpVersion, n) == 0;
@@ -39,10 +57,6 @@ bool NameIs(const char* b, const char* e, const char* name) {
     const std::size_t n = std::strlen(name);
     return static_cast<std::size_t>(e - b) == n && std::memcmp(b, name, n) == 0;
 }
-
-struct DestroyList {
-    void operator()(HdpList* l) const { ZU_VSCP_Hdp_Destroy(l); }
-};
 
 }  // namespace
 
@@ -126,26 +140,24 @@ std::int32_t TakeReplyBody(const ReplyHead& head, const unsigned char* body, std
 
     reply->addedDataLength = HeaderNumber(head.addedDataLength);
     reply->returnCode = static_cast<std::int32_t>(HeaderNumber(head.returnCode));
-    // The announced count is checked before any segment is copied.
+    // The body is read in place: one walk checks it whole and notes where
+    // its first segments lie, and nothing is copied before it has passed
+    // and the count has been checked.  More segments than are noted (never
+    // so for the library's calls) take a second walk, which then cannot fail.
+    Noted noted{};
     std::int32_t n = 0;
-    std::int32_t r = ZU_VSCP_Hdp_CountSegments(body, bodySize, &n);
+    const std::int32_t r = ZU_VSCP_Hdp_WalkSegments(body, bodySize, &n, &Noted::Take, &noted);
     if (r != 0) return r;
     if (n <= 0) return 0;
     if (n != reply->resultCount || (reply->resultCount != 0 && !reply->results)) return ERR_MCTP_MISMATCH;
-
-    HdpList* parsed = nullptr;
-    r = ZU_VSCP_Hdp_ParserPacket(body, bodySize, &parsed);
-    std::unique_ptr<HdpList, DestroyList> list(parsed);
-    if (r != 0) return r;
-    for (std::int32_t i = 1; i <= n; ++i) {
-        const unsigned char* data = nullptr;
-        std::uint32_t length = 0;
-        ZU_VSCP_Hdp_GetSegment(list.get(), i, &data, &length);
-        ArgSegment& slot = reply->results[i - 1];
-        std::uint32_t copy = slot.length < length ? slot.length : length;
-        if (copy > 0 && slot.data && data) std::memcpy(slot.data, data, copy);
+    if (n <= Noted::kSlots) {
+        for (std::int32_t i = 0; i < n; ++i) CopyToSlot(reply->results[i], noted.data[i], noted.length[i]);
+        return 0;
     }
-    return 0;
+    auto copy = [](void* results, std::int32_t k, const unsigned char* data, std::uint32_t length) {
+        CopyToSlot(static_cast<ArgSegment*>(results)[k - 1], data, length);
+    };
+    return ZU_VSCP_Hdp_WalkSegments(body, bodySize, &n, copy, reply->results);
 }
 
 }  // namespace zu::vscp
