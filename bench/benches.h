@@ -12,6 +12,12 @@ void OpenBench(int pairs);
 // calls remote calls from this thread, by the library or the raw client.
 void CountCalls(bool library, int calls);
 void MemoryBench();
+// Recordings: searches of a day of N files; device downloads on D devices
+// and T download tasks at once; record data on C channels of one device.
+void SearchBench(int files, double seconds, int pairs);
+void DownloadBench(int devices, double seconds, int pairs);
+void DownloadTaskBench(int tasks, double seconds, int pairs);
+void RecordDataBench(int channels, double seconds, int pairs);
 // A recorder outside the process (a zudvr-sim), so that its threads do not
 // share the process's address space with the library's.
 struct Peer {

@@ -5,6 +5,8 @@
 //   zudvr-bench --smoke                  each kind of measure once, briefly
 //   zudvr-bench calls|open [SECONDS [PAIRS]]
 //                                        only the remote-call rows, or open and stream start
+//   zudvr-bench recordings [SECONDS [PAIRS]]
+//                                        only search, downloads and record data
 //   zudvr-bench count library|raw N      N remote calls on the main thread (for strace -ff
 //                                        and a counting allocator, per call)
 //   zudvr-bench scale MAX [SECONDS [USER PASSWORD HOST PORT [HOST PORT ...]]]
@@ -20,6 +22,19 @@
 #include "benches.h"
 #include "pairs.h"
 
+namespace {
+void Recordings(double seconds, int pairs, bool smoke) {
+    for (int files : {1, 1000, 7000})
+        if (!smoke || files < 7000) bench::SearchBench(files, seconds, pairs);
+    for (int devices : {1, 8})
+        if (!smoke || devices == 1) bench::DownloadBench(devices, seconds, pairs);
+    for (int tasks : {1, 8, 32})
+        if (!smoke || tasks == 1) bench::DownloadTaskBench(tasks, seconds, pairs);
+    for (int channels : {1, RECORD_CHANNEL_SLOTS})
+        if (!smoke || channels == 1) bench::RecordDataBench(channels, seconds, pairs);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "scale") {
         // Recorders outside: USER PASSWORD, then HOST PORT pairs, one per recorder.
@@ -33,7 +48,10 @@ int main(int argc, char** argv) {
         bench::CountCalls(std::string(argv[2]) == "library", std::atoi(argv[3]));
         return 0;
     }
-    const std::string only = argc > 1 && (std::string(argv[1]) == "calls" || std::string(argv[1]) == "open") ? argv[1] : "";
+    const std::string only = argc > 1 && (std::string(argv[1]) == "calls" || std::string(argv[1]) == "open" ||
+                                          std::string(argv[1]) == "recordings")
+                                 ? argv[1]
+                                 : "";
     if (!only.empty()) {
         --argc;
         ++argv;
@@ -53,6 +71,10 @@ int main(int argc, char** argv) {
         bench::OpenBench(pairs);
         return 0;
     }
+    if (only == "recordings") {
+        Recordings(seconds, pairs, smoke);
+        return 0;
+    }
     bench::LiveBench(1, 1, seconds, pairs);
     bench::LiveBench(1, CHANNEL_SLOTS, seconds, pairs);
     if (!smoke) {
@@ -62,6 +84,7 @@ int main(int argc, char** argv) {
     bench::ConfigBench(1, seconds, pairs);
     bench::ConfigBench(8, seconds, pairs);
     bench::OpenBench(pairs);
+    Recordings(seconds, pairs, smoke);
     bench::MemoryBench();
     if (smoke) bench::ScaleBench(34, 0.2);
     return 0;

@@ -18,6 +18,8 @@ long RawSend(RawSocket s, const void* data, std::size_t length);
 // One select (Windows) or poll (elsewhere): 1 readable, 0 time ran out, -1 error.
 int RawWaitReadable(RawSocket s, int ms);
 void RawClose(RawSocket s);
+// From now on a receive returns -1 at once when nothing has arrived.
+bool RawSetNonBlocking(RawSocket s);
 // A listening socket on address, port 0: *port gets the one given.
 RawSocket RawListen(const std::string& address, std::uint16_t* port);
 RawSocket RawAccept(RawSocket listener);

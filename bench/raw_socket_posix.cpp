@@ -1,6 +1,7 @@
 #include "raw_socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -50,6 +51,11 @@ int RawWaitReadable(RawSocket s, int ms) {
 }
 
 void RawClose(RawSocket s) { ::close(static_cast<int>(s)); }
+
+bool RawSetNonBlocking(RawSocket s) {
+    const int flags = ::fcntl(static_cast<int>(s), F_GETFL);
+    return flags >= 0 && ::fcntl(static_cast<int>(s), F_SETFL, flags | O_NONBLOCK) == 0;
+}
 
 RawSocket RawListen(const std::string& address, std::uint16_t* port) {
     sockaddr_in at{};

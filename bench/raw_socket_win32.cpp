@@ -53,6 +53,11 @@ int RawWaitReadable(RawSocket s, int ms) {
 
 void RawClose(RawSocket s) { ::closesocket(Sock(s)); }
 
+bool RawSetNonBlocking(RawSocket s) {
+    u_long on = 1;
+    return ::ioctlsocket(Sock(s), FIONBIO, &on) == 0;
+}
+
 RawSocket RawListen(const std::string& address, std::uint16_t* port) {
     if (!Started()) return kNoRawSocket;
     sockaddr_in at{};
