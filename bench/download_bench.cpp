@@ -132,7 +132,7 @@ void DownloadBench(int devices, double seconds, int pairs) {
     std::string address;
     {
         RecordingsPeer sim;
-        if (!AddFile(sim) || DeviceDownloads({sim.Device()}, 0.05) <= 0) {
+        if (!AddFile(sim) || DeviceDownloads({sim.Device()}, 0.2) <= 0) {
             std::printf("%s: the library's download failed\n", what.c_str());
             return;
         }
@@ -189,7 +189,7 @@ void DownloadTaskBench(int tasks, double seconds, int pairs) {
         return rate / tasks;
     };
     const std::string what = "download tasks x " + std::to_string(tasks);
-    if (library(0.05) <= 0) {
+    if (library(0.3) <= 0) {
         std::printf("%s: the library's task failed\n", what.c_str());
         return;
     }

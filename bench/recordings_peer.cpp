@@ -34,7 +34,7 @@ std::vector<Bytes> RecordingsPeer::Requests(std::uint32_t command) const {
     return out;
 }
 
-void RecordingsPeer::ForgetRequests() { sim_.KeepRequests(false); }
+void RecordingsPeer::KeepRequests(bool keep) { sim_.KeepRequests(keep); }
 
 sim::RecordedFile DayFile(const std::string& name, int channel, std::uint32_t fromSecond, std::uint32_t toSecond,
                           std::uint32_t size) {

@@ -33,8 +33,10 @@ public:
     std::uint16_t Port() const { return sim_.Port(); }
     // The requests of a command the library sent, in order.
     std::vector<Bytes> Requests(std::uint32_t command) const;
-    // Once the requests are taken: a benchmark makes many.
-    void ForgetRequests();
+    // Whether the recorder keeps requests for Requests (it does at first):
+    // a benchmark makes many.
+    void KeepRequests(bool keep);
+    void ForgetRequests() { KeepRequests(false); }
 
 private:
     sim::RecorderSim sim_;

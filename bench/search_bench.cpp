@@ -1,10 +1,11 @@
 // Record file search: searches per second of ZU_DVR_NET_SearchAVFileList
 // over a day of N files, against a raw client that sends the library's own
-// search request and reads the answer by its head's packSize; both ask the
-// same simulated recorder, one search at a time.
+// search request and reads the answer by its head's packSize; one search at
+// a time, both sides asking the same kind of simulated recorder.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 #include "ZuDvrNet.h"
@@ -20,6 +21,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kRecordSize = sizeof(RecordFileInfo);
 constexpr std::size_t kAnswerLimit = 1 << 20;  // what the library holds of an answer
 
+// Every search is a connection that the client closes, so it stays in
+// TIME_WAIT for a minute holding a source port towards that recorder (of
+// about 28,000): a run asks a recorder of its own, on a fresh loopback
+// address, and makes at most this many, so that no run waits for a port.
+constexpr long kSearchesPerRun = 20000;
+
 template <typename Search>
 Sample Searches(double seconds, Search search) {
     const auto t0 = Clock::now();
@@ -28,7 +35,7 @@ Sample Searches(double seconds, Search search) {
     do {
         if (!search()) return Sample{};
         ++done;
-    } while (Clock::now() < until);
+    } while (Clock::now() < until && done < kSearchesPerRun);
     return Sample{static_cast<double>(done) / std::chrono::duration<double>(Clock::now() - t0).count(), 0};
 }
 
@@ -49,22 +56,27 @@ long RawSearch(const RecordingsPeer& peer, const Bytes& request, std::vector<uns
     return count;
 }
 
+// A recorder with a day of N files: one every 12 s, on the channels in
+// turn (7,000 fill 23 hours, and their answer of 1,036,008 bytes just fits
+// what the library holds); null when it cannot start.
+std::unique_ptr<RecordingsPeer> DayOfFiles(int files) {
+    auto peer = std::make_unique<RecordingsPeer>();
+    for (int i = 0; i < files; ++i) {
+        char name[64];
+        const std::uint32_t from = static_cast<std::uint32_t>(i) * 12, to = from + 10;
+        std::snprintf(name, sizeof name, "ch%02d_%04d%02d%02d_%02u%02u%02u-%02u%02u%02u.264", i % 16, kRecordYear,
+                      kRecordMonth, kRecordDay, from / 3600, from / 60 % 60, from % 60, to / 3600, to / 60 % 60,
+                      to % 60);
+        peer->Recordings().Catalogue().Add(DayFile(name, i % 16, from, to, 1000000));
+    }
+    if (!peer->Start()) return nullptr;
+    peer->ForgetRequests();
+    return peer;
+}
+
 }  // namespace
 
 void SearchBench(int files, double seconds, int pairs) {
-    RecordingsPeer peer;
-    // One file every 12 s of the day, on the channels in turn: 7,000 fill
-    // 23 hours and their answer (1,036,008 bytes) just fits what the
-    // library holds.
-    for (int i = 0; i < files; ++i) {
-        char name[64];
-        const std::uint32_t from = static_cast<std::uint32_t>(i) * 12;
-        std::snprintf(name, sizeof name, "ch%02d_%04d%02d%02d_%02u%02u%02u-%02u%02u%02u.264", i % 16, kRecordYear,
-                      kRecordMonth, kRecordDay, from / 3600, from / 60 % 60, from % 60, (from + 10) / 3600,
-                      (from + 10) / 60 % 60, (from + 10) % 60);
-        peer.Recordings().Catalogue().Add(DayFile(name, i % 16, from, from + 10, 1000000));
-    }
-    if (!peer.Start()) return;
     std::tm start{}, end{};
     start.tm_year = kRecordYear - 1900;
     start.tm_mon = kRecordMonth - 1;
@@ -73,26 +85,33 @@ void SearchBench(int files, double seconds, int pairs) {
     end.tm_hour = 23;
     end.tm_min = 59;
     end.tm_sec = 59;
-    auto library = [&] {
+    auto library = [&](const RecordingsPeer& peer) {
         RecordFileResult r{};
         return ZU_DVR_NET_SearchAVFileList(peer.Device(), 0, &start, &end, nullptr, 0, 0, &r) == 0 && r.count == files;
     };
-    if (!library()) {
-        std::printf("record search, %d files: the library's search failed\n", files);
-        return;
+    const std::string what = "record search, " + std::to_string(files) + " file(s)";
+    // The library's request, for the raw side.
+    Bytes request;
+    {
+        std::unique_ptr<RecordingsPeer> peer = DayOfFiles(files);
+        if (!peer) return;
+        peer->KeepRequests(true);
+        const bool ok = library(*peer);
+        const std::vector<Bytes> requests = peer->Requests(9);
+        if (!ok || requests.empty()) {
+            std::printf("%s: the library's search failed\n", what.c_str());
+            return;
+        }
+        request = requests.back();
     }
-    const std::vector<Bytes> requests = peer.Requests(9);
-    peer.ForgetRequests();
-    if (requests.empty()) return;
-    const Bytes& request = requests.back();
     std::vector<unsigned char> answer(kAnswerLimit);
-    if (RawSearch(peer, request, answer) != files) {
-        std::printf("record search, %d files: the raw search failed\n", files);
-        return;
-    }
-    Row("record search, " + std::to_string(files) + " file(s) (/s)", "", pairs, true,
-        [&] { return Searches(seconds, library); },
-        [&] { return Searches(seconds, [&] { return RawSearch(peer, request, answer) == files; }); });
+    auto run = [&](bool byLibrary) {
+        std::unique_ptr<RecordingsPeer> peer = DayOfFiles(files);
+        if (!peer) return Sample{};
+        if (byLibrary) return Searches(seconds, [&] { return library(*peer); });
+        return Searches(seconds, [&] { return RawSearch(*peer, request, answer) == files; });
+    };
+    Row(what + " (/s)", "", pairs, true, [&] { return run(true); }, [&] { return run(false); });
 }
 
 }  // namespace bench
