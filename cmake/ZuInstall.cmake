@@ -14,7 +14,7 @@ install(TARGETS ZuDvrNet EXPORT ZuDvrNetTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/ZuDvrNet.h ${PROJECT_SOURCE_DIR}/include/ZuDvrNetCatalogue.def
-              ${PROJECT_SOURCE_DIR}/include/ZuDvrNet.hpp
+              ${PROJECT_SOURCE_DIR}/include/ZuDvrNetCatalogue.h ${PROJECT_SOURCE_DIR}/include/ZuDvrNet.hpp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 install(EXPORT ZuDvrNetTargets NAMESPACE ZuDvrNet:: DESTINATION ${ZU_CMAKE_DIR} COMPONENT Development)
 

@@ -48,7 +48,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzudvrnet-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-    "client library for networked digital video recorders (development files)\nThe header ZuDvrNet.h, the settings catalogue ZuDvrNetCatalogue.def, the\nCMake package (find_package(ZuDvrNet)) and pkg-config's zudvrnet.pc.")
+    "client library for networked digital video recorders (development files)\nThe header ZuDvrNet.h, the settings catalogue ZuDvrNetCatalogue.def with its\nfunction types ZuDvrNetCatalogue.h, the C++ wrapper ZuDvrNet.hpp, the CMake\npackage (find_package(ZuDvrNet)) and pkg-config's zudvrnet.pc.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME zudvr)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION video)

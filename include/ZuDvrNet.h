@@ -1257,6 +1257,10 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_SetAlarmMsg(ZuWindowHandle window, uint32_
  * | delete             | value (32-bit, by value)  | the value               | nothing                   |
  * | none               | nothing                   | nothing                 | nothing                   |
  *
+ * ZuDvrNetCatalogue.def lists every function with its shape and S, and
+ * ZuDvrNetCatalogue.h gives each shape's argument list as a function type
+ * (ZuSrdk<shape>Fn), for callers that reach the functions through that list.
+ *
  * Index and value words are the recorder's to interpret and are passed on
  * unchecked.  In the get shapes the count travels both ways: set it to the
  * number of entries the array can hold; the call writes at most that many

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "ZuDvrNet.h"
+#include "ZuDvrNetCatalogue.h"
 
 namespace zudvrnet {
 
@@ -1009,7 +1010,8 @@ struct Setting {
 
 inline const std::vector<Setting>& Catalogue() {
     static const std::vector<Setting> table = {
-#define ZU_SRDK_ENTRY(name, shape, size) {#name, #shape, size, reinterpret_cast<void (*)()>(&name)},
+#define ZU_SRDK_ENTRY(name, shape, size) \
+        {#name, #shape, size, reinterpret_cast<void (*)()>(static_cast<ZuSrdk##shape##Fn>(&name))},
 #include "ZuDvrNetCatalogue.def"
 #undef ZU_SRDK_ENTRY
     };
@@ -1041,8 +1043,8 @@ inline Bytes Device::GetRecord(std::string_view name, std::int32_t index) {
     const Setting& s = detail::Shaped(name, {"RecordGet", "IndexedRecordGet"});
     Bytes record(s.size, 0);
     const ZuResult r = std::string_view(s.shape) == "RecordGet"
-        ? detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, void*)>(s)(Handle(), record.data())
-        : detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*)>(s)(Handle(), index, record.data());
+        ? detail::As<ZuSrdkRecordGetFn>(s)(Handle(), record.data())
+        : detail::As<ZuSrdkIndexedRecordGetFn>(s)(Handle(), index, record.data());
     Check(s.name, r, true);
     return record;
 }
@@ -1053,23 +1055,25 @@ inline void Device::SetRecord(std::string_view name, ByteView record, std::int32
     Bytes padded(s.size, 0);
     std::copy(record.begin(), record.end(), padded.begin());
     const ZuResult r = std::string_view(s.shape) == "RecordSet"
-        ? detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, const void*)>(s)(Handle(), padded.data())
-        : detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*)>(s)(Handle(), index, padded.data());
+        ? detail::As<ZuSrdkRecordSetFn>(s)(Handle(), padded.data())
+        : detail::As<ZuSrdkIndexedRecordSetFn>(s)(Handle(), index, padded.data());
     Check(s.name, r, true);
 }
 
 inline std::vector<Bytes> Device::GetArray(std::string_view name, std::int32_t count, std::int32_t index) {
     const Setting& s = detail::Shaped(name, {"ArrayGet", "IndexedArrayGet", "BoundedCopy", "FixedCount", "ListGetNoCount"});
     const std::string_view shape = s.shape;
-    std::int32_t room = shape == "FixedCount" ? 16 : shape == "BoundedCopy" ? std::min(count, 16) : count;
+    std::int32_t room = shape == "FixedCount"    ? ZU_SRDK_MAX_BOUNDED_ENTRIES
+                       : shape == "BoundedCopy" ? std::min(count, ZU_SRDK_MAX_BOUNDED_ENTRIES)
+                                                : count;
     if (room < 0) Throw(s.name, ERR_INVALID_ARG);
     Bytes buffer(static_cast<std::size_t>(room) * s.size + 1, 0);
     int32_t got = shape == "BoundedCopy" ? room : count;
     ZuResult r;
     if (shape == "ArrayGet" || shape == "ListGetNoCount") {
-        r = detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, void*, int32_t*)>(s)(Handle(), buffer.data(), &got);
+        r = detail::As<ZuSrdkArrayGetFn>(s)(Handle(), buffer.data(), &got);
     } else {
-        r = detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*, int32_t*)>(s)(Handle(), index, buffer.data(), &got);
+        r = detail::As<ZuSrdkIndexedArrayGetFn>(s)(Handle(), index, buffer.data(), &got);
     }
     Check(s.name, r, true);
     std::vector<Bytes> entries;
@@ -1089,21 +1093,21 @@ inline void Device::SetArray(std::string_view name, const std::vector<Bytes>& en
     }
     const auto n = static_cast<int32_t>(entries.size());
     const ZuResult r = std::string_view(s.shape) == "ArraySet"
-        ? detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t)>(s)(Handle(), blob.data(), n)
-        : detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*, int32_t)>(s)(Handle(), index, blob.data(), n);
+        ? detail::As<ZuSrdkArraySetFn>(s)(Handle(), blob.data(), n)
+        : detail::As<ZuSrdkIndexedArraySetFn>(s)(Handle(), index, blob.data(), n);
     Check(s.name, r, true);
 }
 
 inline std::uint16_t Device::GetPort(std::string_view name) {
     const Setting& s = detail::Shaped(name, {"PortGet"});
     uint16_t port = 0;
-    Check(s.name, detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t*)>(s)(Handle(), &port), true);
+    Check(s.name, detail::As<ZuSrdkPortGetFn>(s)(Handle(), &port), true);
     return port;
 }
 
 inline void Device::SetPort(std::string_view name, std::uint16_t port) {
     const Setting& s = detail::Shaped(name, {"PortSet"});
-    Check(s.name, detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t)>(s)(Handle(), port), true);
+    Check(s.name, detail::As<ZuSrdkPortSetFn>(s)(Handle(), port), true);
 }
 
 inline std::int32_t Device::Add(std::string_view name, ByteView record) {
@@ -1112,18 +1116,18 @@ inline std::int32_t Device::Add(std::string_view name, ByteView record) {
     Bytes padded(s.size, 0);
     std::copy(record.begin(), record.end(), padded.begin());
     int32_t id = 0;
-    Check(s.name, detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t*)>(s)(Handle(), padded.data(), &id), true);
+    Check(s.name, detail::As<ZuSrdkAddFn>(s)(Handle(), padded.data(), &id), true);
     return id;
 }
 
 inline void Device::Delete(std::string_view name, std::int32_t value) {
     const Setting& s = detail::Shaped(name, {"Delete"});
-    Check(s.name, detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t)>(s)(Handle(), value), true);
+    Check(s.name, detail::As<ZuSrdkDeleteFn>(s)(Handle(), value), true);
 }
 
 inline void Device::Call(std::string_view name) {
     const Setting& s = detail::Shaped(name, {"None"});
-    Check(s.name, detail::As<ZuResult(ZU_STDCALL*)(DeviceHandle)>(s)(Handle()), true);
+    Check(s.name, detail::As<ZuSrdkNoneFn>(s)(Handle()), true);
 }
 
 // ---- what needs no recorder --------------------------------------------------------

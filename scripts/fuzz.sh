@@ -4,8 +4,10 @@
 #   scripts/fuzz.sh                 20000 runs per harness
 #   RUNS=0 SECONDS_EACH=180 scripts/fuzz.sh   a timed run instead
 #   scripts/fuzz.sh --smoke         3 seconds each (what CI runs)
-#   scripts/fuzz.sh --long          10 million runs per harness (about two
-#                                   hours on one core; outside CI)
+#   scripts/fuzz.sh --long          10 million runs per harness (outside CI)
+#   CORES="4 5 6 7" scripts/fuzz.sh --long
+#                                   the same, one harness per listed core at
+#                                   a time (each pinned with taskset)
 # Crashing inputs land in build/linux-fuzz/findings/<harness>/ and end the
 # script with a failure.  The seeds of the binary protocol's readers come
 # from the simulator: build/linux-fuzz/tests/fuzz/capture_seeds tests/fuzz/seeds
@@ -27,21 +29,45 @@ harnesses=(hdp_parser_fuzz msg_parse_fuzz reply_fuzz identify_fuzz password_answ
 cmake --preset linux-fuzz >/dev/null
 cmake --build build/linux-fuzz -j "$(nproc)" --target "${harnesses[@]}"
 
-run() {
-  local harness=$1 seeds=$2 max_len=$3
+read -ra cores <<<"${CORES:-}"
+logs=build/linux-fuzz/logs
+mkdir -p "$logs"
+
+# One harness's run; pinned to core $4 when given.
+fuzz_one() {
+  local harness=$1 seeds=$2 max_len=$3 core=${4:-}
   local work=build/linux-fuzz/corpus/$harness findings=build/linux-fuzz/findings/$harness
   mkdir -p "$work" "$findings"
   local limit=(-runs="$runs")
   [ "$seconds" -gt 0 ] && limit=(-max_total_time="$seconds")
-  echo "== $harness"
+  local pin=()
+  [ -n "$core" ] && pin=(taskset -c "$core")
+  echo "== $harness${core:+ (core $core)}"
   # stdout carries the client's diagnostic lines: closed, to keep the run quiet.
-  scripts/in-netns.sh "build/linux-fuzz/tests/fuzz/$harness" "${limit[@]}" -max_len="$max_len" -close_fd_mask=1 \
-    -artifact_prefix="$findings/" "$work" "tests/fuzz/seeds/$seeds" 2>&1 | grep -E "^(#[0-9]+ *DONE|Done|==[0-9]+==|SUMMARY)|ERROR" || true
-  # The pipe hides the harness's status: a finding is a file in findings/.
-  if compgen -G "$findings/*" >/dev/null; then
-    echo "$harness: findings in $findings" >&2
-    return 1
+  "${pin[@]}" scripts/in-netns.sh "build/linux-fuzz/tests/fuzz/$harness" "${limit[@]}" -max_len="$max_len" \
+    -close_fd_mask=1 -artifact_prefix="$findings/" "$work" "tests/fuzz/seeds/$seeds" 2>&1 |
+    grep -E "^(#[0-9]+ *DONE|Done|==[0-9]+==|SUMMARY)|ERROR" || true
+}
+
+declare -A running=()  # core -> pid of the harness on it
+order=()
+run() {
+  if [ ${#cores[@]} -eq 0 ]; then
+    fuzz_one "$@"
+    return
   fi
+  order+=("$1")
+  for (( ; ; )); do
+    for core in "${cores[@]}"; do
+      local pid=${running[$core]:-}
+      if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
+        fuzz_one "$@" "$core" >"$logs/$1.log" 2>&1 &
+        running[$core]=$!
+        return
+      fi
+    done
+    wait -n || true
+  done
 }
 
 run hdp_parser_fuzz hdp 8192
@@ -58,3 +84,15 @@ run record_data_head_fuzz record_data 4096
 run picture_record_fuzz picture 65536
 run lan_datagram_fuzz lan 65536
 run commands_fuzz commands 16384
+wait
+for harness in "${order[@]}"; do cat "$logs/$harness.log"; done
+
+# The pipes hide the harnesses' status: a finding is a file in findings/.
+found=0
+for harness in "${harnesses[@]}"; do
+  if compgen -G "build/linux-fuzz/findings/$harness/*" >/dev/null; then
+    echo "$harness: findings in build/linux-fuzz/findings/$harness" >&2
+    found=1
+  fi
+done
+exit "$found"

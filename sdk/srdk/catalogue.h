@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ZuDvrNetCatalogue.h"
+
 namespace zu::srdk {
 
 enum class Shape {
@@ -49,8 +51,8 @@ static_assert(sizeof kCatalogue / sizeof kCatalogue[0] == static_cast<std::size_
 
 constexpr const CatalogueEntry& Entry(Fn fn) { return kCatalogue[static_cast<std::size_t>(fn)]; }
 
-constexpr std::uint32_t kNetdevBlockSize = 64;
-constexpr std::int32_t kMaxBoundedEntries = 16;
+constexpr std::uint32_t kNetdevBlockSize = ZU_SRDK_NETDEV_BLOCK_SIZE;
+constexpr std::int32_t kMaxBoundedEntries = ZU_SRDK_MAX_BOUNDED_ENTRIES;
 // The buffers of the two calls that receive into memory of their own.
 constexpr std::size_t kStreamEncryptBufferBytes =
     kMaxBoundedEntries * Entry(Fn::ZU_SRDK_MEDIA_GetStreamEncryptAttr).size;

@@ -1,29 +1,15 @@
-// The configuration exports as a table, and their argument lists one per
-// shape, for code that calls them through the catalogue (tests, the
-// command-line client).
+// The configuration exports as a table, for code that calls them through
+// the catalogue (tests); each row's address passes through its shape's
+// public function type, so a row whose shape disagrees with its
+// declaration does not compile.
 #pragma once
 #include <cstdint>
 
 #include "ZuDvrNet.h"
+#include "ZuDvrNetCatalogue.h"
 #include "sdk/srdk/catalogue.h"
 
 namespace zu::srdk {
-
-using IndexedArraySetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*, int32_t);
-using IndexedArrayGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*, int32_t*);
-using ArraySetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t);
-using ArrayGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*, int32_t*);
-using RecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*);
-using RecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*);
-using IndexedRecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*);
-using IndexedRecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*);
-using PortSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t);
-using PortGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t*);
-using PairSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, const void*);
-using PairGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, void*);
-using AddFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t*);
-using DeleteFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t);
-using NoneFn = ZuResult(ZU_STDCALL*)(DeviceHandle);
 
 struct ExportEntry {
     const char* name;
@@ -37,7 +23,8 @@ struct ExportEntry {
 };
 
 inline const ExportEntry kExports[] = {
-#define ZU_SRDK_ENTRY(name, shape, size) {#name, Shape::shape, size, reinterpret_cast<void (*)()>(&name)},
+#define ZU_SRDK_ENTRY(name, shape, size) \
+    {#name, Shape::shape, size, reinterpret_cast<void (*)()>(static_cast<ZuSrdk##shape##Fn>(&name))},
 #include "ZuDvrNetCatalogue.def"
 #undef ZU_SRDK_ENTRY
 };

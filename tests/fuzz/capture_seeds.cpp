@@ -95,12 +95,15 @@ int main(int argc, char** argv) {
     const Bytes refusedStream = Exchange(recorder, Request(3, 104, live), 64);
     recorder.Stop();
 
+    // The identification block as it came; the other answers behind a byte
+    // that chooses the pieces they arrive in.
     Write(dir / "identify" / "answer", {}, identify);
-    Write(dir / "password" / "accepted", {}, accepted);
-    Write(dir / "password" / "refused", {}, refusedPassword);
-    Write(dir / "live" / "stream", {}, stream);
-    Write(dir / "live" / "refused", {}, refusedStream);
-    // The exchange's harness: a byte that chooses the buffer, then an answer.
+    Write(dir / "password" / "accepted", {0}, accepted);
+    Write(dir / "password" / "refused", {7}, refusedPassword);
+    Write(dir / "live" / "stream", {0}, stream);
+    Write(dir / "live" / "refused", {7}, refusedStream);
+    // The exchange's harness: a byte that chooses the buffer and the pieces,
+    // then an answer.
     Write(dir / "transact" / "identify", {0}, identify);
     Write(dir / "transact" / "password", {2}, accepted);
     Write(dir / "transact" / "stream", {3}, stream);

@@ -14,8 +14,7 @@
 #include "sdk/media/commands/commands.h"
 #include "sdk/media/commands/config_block.h"
 #include "sdk/media/commands/firmware_upgrade.h"
-#include "sdk/media/exchange/response_reader.h"
-#include "sdk/media/exchange/transact.h"
+#include "sdk/media/exchange/exchange_answer.h"
 #include "sdk/media/wire/command_layouts.h"
 #include "sdk/media/wire/talk_answer_reader.h"
 
@@ -27,7 +26,8 @@ using Bytes = std::unique_ptr<unsigned char[]>;
 // when it does not come whole.  *length gets packSize.
 bool ReadAnswer(fuzz::Pieces& in, unsigned char* buffer, std::int32_t bufferSize, std::int32_t* length) {
     const std::size_t capacity = zu::AnswerCapacity(bufferSize);
-    zu::ResponseReader reader(buffer, capacity, false);
+    zu::ExchangeAnswer answer(buffer, bufferSize);
+    zu::ResponseReader& reader = answer.Reader();
     for (;;) {
         if (in.Empty()) return false;
         const std::uint8_t* at = nullptr;
@@ -37,7 +37,7 @@ bool ReadAnswer(fuzz::Pieces& in, unsigned char* buffer, std::int32_t bufferSize
         case zu::ResponseReader::Step::More: break;
         case zu::ResponseReader::Step::Refused: return false;
         case zu::ResponseReader::Step::Done:
-            *length = static_cast<std::int32_t>(reader.Head().packSize);
+            *length = answer.Length();
             if (reader.Received() > capacity) __builtin_trap();
             return true;
         }

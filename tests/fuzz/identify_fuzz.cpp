@@ -1,20 +1,14 @@
-// The identification answer as a device being opened reads it: a loopback
-// peer writes the input after the request and closes.  A call that succeeds
-// must have had a whole 500-byte block whose word at offset 20 is 1, and
-// reports the word at offset 24; any other answer is a receive failure.
+// The identification answer as a device being opened reads it: the exact
+// read takes a whole 500-byte block (anything shorter is a receive failure
+// before the reader sees it), then the reader.  It confirms exactly when the
+// word at offset 20 is 1, and then reports the word at offset 24.
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
+#include <memory>
 
-#include "ZuDvrNet.h"
-#include "sdk/device/dev_socket.h"
-#include "sdk/device/probe_device.h"
-#include "sdk/media/device/identify.h"
-#include "tests/fuzz/answer_peer.h"
+#include "sdk/media/wire/identify_answer.h"
 
 namespace {
-
-constexpr std::size_t kBlock = 500;
-constexpr std::size_t kMaxInput = 4096;
 
 std::uint32_t LE32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
@@ -23,20 +17,13 @@ std::uint32_t LE32(const std::uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // A shorter answer ends in six paused empty reads (about 120 ms): the
-    // suite's hostile sweep ends the answer at every one of those lengths.
-    if (size < kBlock || size > kMaxInput) return 0;
-    fuzz::AnswerPeer& peer = fuzz::AnswerPeer::Instance();
-    peer.Set(data, size);
-
-    zu::ProbeDevice probe;
-    if (probe.SetAddress(peer.Address(), peer.Port(), "admin", "") != 0) std::abort();
+    if (size < zu::kIdentifyAnswerSize || size > 4096) return 0;
+    // An exact-size block: a read past it is an overrun.
+    std::unique_ptr<unsigned char[]> block(new unsigned char[zu::kIdentifyAnswerSize]);
+    std::memcpy(block.get(), data, zu::kIdentifyAnswerSize);
     std::uint32_t info = 0xDEADBEEFu;
-    const std::int32_t r = zu::IdentifyRecorder(*probe.ControlSocket(), &info);
-    probe.setDisConnect();
-
-    const bool confirmed = LE32(data + 20) == 1;
-    if (r == 0 && (!confirmed || info != LE32(data + 24))) std::abort();
-    if (r != 0 && (r != ERR_RECEIVE || confirmed || info != 0xDEADBEEFu)) std::abort();
+    const bool confirmed = zu::ReadIdentifyAnswer(block.get(), &info);
+    if (confirmed != (LE32(data + 20) == 1)) __builtin_trap();
+    if (info != (confirmed ? LE32(data + 24) : 0xDEADBEEFu)) __builtin_trap();
     return 0;
 }

@@ -1,60 +1,46 @@
 // The answer to a live-stream request, as a stream connection reads it
-// before its receive thread takes over: a loopback peer writes the input
-// after the request and closes.  A start succeeds only on an answer whose
-// errorcode is 0, and then reports the two identifiers as they came.
+// before its receive thread takes over, fed in pieces the first byte
+// chooses.  A start succeeds only on an answer whose errorcode is 0, and
+// then reports the two identifiers as they came; a refusal leaves them
+// alone.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
-#include "ZuDvrNet.h"
-#include "sdk/device/dev_socket.h"
-#include "sdk/lan/diagnostics_log.h"
-#include "sdk/media/live/live_request.h"
-#include "tests/fuzz/answer_peer.h"
+#include "fuzz_input.h"
+#include "sdk/media/live/live_answer.h"
 
 namespace {
-
-constexpr std::size_t kMaxInput = 4096;
 
 std::uint32_t LE32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-// Each start writes a line to the diagnostics log: a folder of the run's own.
-void KeepTheLogAside() {
-    static const bool done = [] {
-        static std::string folder = (std::filesystem::temp_directory_path() / "zudvr-fuzz-log" / "").string();
-        std::filesystem::create_directories(folder);
-        zu::SetLogFolderForTesting(folder.c_str());
-        return true;
-    }();
-    (void)done;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > kMaxInput) return 0;
-    KeepTheLogAside();
-    fuzz::AnswerPeer& peer = fuzz::AnswerPeer::Instance();
-    peer.Set(data, size);
-
-    zu::DevSocket stream;
-    stream.SetAddress(peer.Address(), peer.Port());
-    stream.SetType(DEVICE_TYPE_RECORDER, DEVICE_SUBTYPE_02);
+    if (size == 0 || size > 4096) return 0;
+    zu::LiveAnswer answer;
+    fuzz::Pieces in(data, size);
+    using Step = zu::ResponseReader::Step;
+    const Step step = fuzz::Feed(in, answer.Reader(), Step::More);
+    const std::uint8_t* sent = data + 1;
+    const std::size_t length = size - 1;
+    if (step != Step::Done) {
+        // Only a head announcing 500 bytes or more is refused, at the head.
+        const bool refused = step == Step::Refused;
+        if (refused != (length >= 8 && LE32(sent) >= 500)) __builtin_trap();
+        if (answer.Reader().Received() > 499) __builtin_trap();
+        return 0;
+    }
     std::uint32_t id1 = 0xDEADBEEFu, id2 = 0xDEADBEEFu;
-    const std::int32_t r = zu::RequestLiveStream(stream, 3, 0, 0, "text1", "text2", &id1, &id2);
-    const bool started = stream.HasReceiveThread();
-    stream.StopReceiving();
-    stream.Close();
-
-    if (r == 0) {
-        if (!started || size < 8 || LE32(data + 4) != 0) std::abort();
+    const std::int32_t r = answer.Result(&id1, &id2);
+    const std::uint32_t packSize = LE32(sent);
+    if (length < 8 || packSize >= 500 || (packSize >= 8 && packSize > length)) __builtin_trap();
+    if (r != static_cast<std::int32_t>(LE32(sent + 4))) __builtin_trap();
+    if (r != 0) {
+        if (id1 != 0xDEADBEEFu || id2 != 0xDEADBEEFu) __builtin_trap();
+    } else if (packSize >= 16 && (id1 != LE32(sent + 8) || id2 != LE32(sent + 12))) {
         // An answer that announces both identifiers was read through them.
-        if (LE32(data) >= 16 && (size < 16 || id1 != LE32(data + 8) || id2 != LE32(data + 12))) std::abort();
-    } else if (started || id1 != 0xDEADBEEFu || id2 != 0xDEADBEEFu) {
-        std::abort();
+        __builtin_trap();
     }
     return 0;
 }

@@ -1,47 +1,42 @@
-// The answer to the password check, as an open reads it: a loopback peer
-// writes the input after the request and closes.  The result is the
-// errorcode of a whole answer, or a receive failure.
+// The answer to the password check, as an open reads it: the exchange's
+// answer reader over the 500-byte request block, fed in pieces the first
+// byte chooses.  The result is the errorcode of a whole answer, or a
+// receive failure.
 #include <cstdint>
-#include <cstdlib>
+#include <memory>
 
 #include "ZuDvrNet.h"
-#include "sdk/media/device/cdevice26.h"
-#include "tests/fuzz/answer_peer.h"
+#include "fuzz_input.h"
+#include "sdk/media/exchange/exchange_answer.h"
 
 namespace {
 
-constexpr std::size_t kMaxInput = 4096;
+constexpr std::size_t kBlock = 500;
 
 std::uint32_t LE32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-zu::CDevice26& Device() {
-    static zu::CDevice26* device = [] {
-        auto* d = new zu::CDevice26();
-        const fuzz::AnswerPeer& peer = fuzz::AnswerPeer::Instance();
-        if (!d->Valid() || d->SetAddress(peer.Address(), peer.Port(), "admin", "pw") != 0) std::abort();
-        return d;
-    }();
-    return *device;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > kMaxInput) return 0;
-    zu::CDevice26& device = Device();
-    fuzz::AnswerPeer::Instance().Set(data, size);
-    const std::int32_t r = device.CheckAdminPwd("admin", "pw", 0);
+    if (size == 0 || size > 4096) return 0;
+    std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
+    zu::ExchangeAnswer answer(block.get(), static_cast<std::int32_t>(kBlock));
+    fuzz::Pieces in(data, size);
+    const bool done = fuzz::Feed(in, answer.Reader(), zu::ResponseReader::Step::More) == zu::ResponseReader::Step::Done;
+    const std::int32_t r = done ? zu::ReadRespHead(block.get()).errorcode : ERR_RECEIVE;
 
-    // A whole answer: a head whose packSize fits the 500-byte block, and as
-    // many bytes as it announces.
-    bool whole = size >= 8;
+    // A whole answer: a head whose packSize fits the block, and as many
+    // bytes as it announces.
+    const std::uint8_t* sent = data + 1;
+    const std::size_t length = size - 1;
+    bool whole = length >= 8;
     if (whole) {
-        const std::uint32_t packSize = LE32(data);
-        whole = packSize <= 500 && (packSize < 8 || packSize <= size);
+        const std::uint32_t packSize = LE32(sent);
+        whole = packSize <= kBlock && (packSize < 8 || packSize <= length);
     }
-    if (whole && r != static_cast<std::int32_t>(LE32(data + 4))) std::abort();
-    if (!whole && r != ERR_RECEIVE) std::abort();
+    if (whole && r != static_cast<std::int32_t>(LE32(sent + 4))) __builtin_trap();
+    if (!whole && r != ERR_RECEIVE) __builtin_trap();
     return 0;
 }

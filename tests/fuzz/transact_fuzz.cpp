@@ -1,21 +1,18 @@
-// The response reading of the binary protocol's request/response exchange
-// (Transact): a loopback peer writes the input after the request and closes.
-// The first input byte chooses the size of the buffer, an exact-size block,
-// so any write past it is an overrun.  A response is taken whole only when
-// its head's packSize fits the buffer and every announced byte came.
+// The response reading of the binary protocol's request/response exchange:
+// the exchange's answer reader over the caller's buffer, fed in pieces.  The
+// first input byte chooses the size of the buffer, an exact-size block (any
+// write past it is an overrun), and the pieces.  A response is taken whole
+// only when its head's packSize fits the buffer and every announced byte
+// came.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 
-#include "ZuDvrNet.h"
-#include "sdk/media/device/cdevice26.h"
-#include "sdk/device/dev_socket.h"
-#include "tests/fuzz/answer_peer.h"
+#include "fuzz_input.h"
+#include "sdk/media/exchange/exchange_answer.h"
 
 namespace {
 
-constexpr std::size_t kRequest = 500;
-constexpr std::size_t kMaxInput = 16384;
 constexpr std::int32_t kBufferSizes[] = {500, 501, 1024, 4096, 8192, 204800};
 
 std::uint32_t LE32(const std::uint8_t* p) {
@@ -25,31 +22,23 @@ std::uint32_t LE32(const std::uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > kMaxInput) return 0;
+    if (size == 0 || size > 16384) return 0;
     const std::int32_t bufferSize = kBufferSizes[data[0] % (sizeof kBufferSizes / sizeof kBufferSizes[0])];
-    ++data, --size;
-    fuzz::AnswerPeer& peer = fuzz::AnswerPeer::Instance();
-    peer.Set(data, size);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<std::size_t>(bufferSize)]);
+    zu::ExchangeAnswer answer(buffer.get(), bufferSize);
+    if (!answer.Usable()) __builtin_trap();
+    fuzz::Pieces in(data, size);
+    using Step = zu::ResponseReader::Step;
+    if (fuzz::Feed(in, answer.Reader(), Step::More) != Step::Done) return 0;
 
-    auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(bufferSize)));
-    std::memset(buffer, 0x11, kRequest);
-    zu::DevSocket connection;
-    connection.SetAddress(peer.Address(), peer.Port());
-    std::int32_t length = static_cast<std::int32_t>(kRequest);
-    const std::int32_t r = zu::CDevice26::Transact(connection, buffer, &length, bufferSize, true, 5);
-    connection.Close();
-
-    if (r == 0) {
-        // Whole: the head came, and a packSize of 8 or more was read in full.
-        if (size < 8) std::abort();
-        const std::uint32_t packSize = LE32(data);
-        if (packSize != static_cast<std::uint32_t>(length) || packSize > static_cast<std::uint32_t>(bufferSize))
-            std::abort();
-        const std::size_t have = packSize < 8 ? 8 : packSize;
-        if (have > size || std::memcmp(buffer, data, have) != 0) std::abort();
-    } else if (r != ERR_RECEIVE) {
-        std::abort();
-    }
-    std::free(buffer);
+    // Whole: the head came, and a packSize of 8 or more was read in full.
+    const std::uint8_t* sent = data + 1;
+    const std::size_t length = size - 1;
+    if (length < 8) __builtin_trap();
+    const std::uint32_t packSize = LE32(sent);
+    if (packSize != static_cast<std::uint32_t>(answer.Length()) || packSize > static_cast<std::uint32_t>(bufferSize))
+        __builtin_trap();
+    const std::size_t have = packSize < 8 ? 8 : packSize;
+    if (have > length || std::memcmp(buffer.get(), sent, have) != 0) __builtin_trap();
     return 0;
 }

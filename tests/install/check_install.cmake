@@ -22,7 +22,7 @@ function(expect_version program)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
-foreach(f include/ZuDvrNet.h include/ZuDvrNetCatalogue.def include/ZuDvrNet.hpp)
+foreach(f include/ZuDvrNet.h include/ZuDvrNetCatalogue.def include/ZuDvrNetCatalogue.h include/ZuDvrNet.hpp)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()

@@ -31,7 +31,8 @@ dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./shlibs | holds -x "libZuDvrNet 1 libz
 dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./triggers | holds -x "activate-noawait ldconfig" || fail "$lib lacks its ldconfig trigger"
 field "$lib" Depends | holds 'libc6 (>= ' || fail "$lib Depends not from the binary: $(field "$lib" Depends)"
 
-for f in /usr/include/ZuDvrNet.h /usr/include/ZuDvrNetCatalogue.def "/usr/lib/$arch/libZuDvrNet.so" \
+for f in /usr/include/ZuDvrNet.h /usr/include/ZuDvrNetCatalogue.def /usr/include/ZuDvrNetCatalogue.h \
+         /usr/include/ZuDvrNet.hpp "/usr/lib/$arch/libZuDvrNet.so" \
          "/usr/lib/$arch/pkgconfig/zudvrnet.pc" "/usr/lib/$arch/cmake/ZuDvrNet/ZuDvrNetConfig.cmake"; do
   has "$dev" "$f"
 done

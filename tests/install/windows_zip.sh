@@ -17,6 +17,7 @@ mkdir unpacked
 (cd unpacked && cmake -E tar xf "../$zip")
 sdk=$(ls -d unpacked/*/)
 for f in bin/ZuDvrNet.dll bin/zudvr.exe bin/zudvr-sim.exe include/ZuDvrNet.h include/ZuDvrNetCatalogue.def \
+         include/ZuDvrNetCatalogue.h include/ZuDvrNet.hpp \
          lib/ZuDvrNet.def lib/libZuDvrNet.dll.a lib/ZuDvrNet.lib doc/html/index.html \
          examples/live_to_file.cpp examples/search_download.cpp examples/config_edit.cpp examples/CMakeLists.txt \
          bindings/csharp/ZuDvrNet.Native.cs; do

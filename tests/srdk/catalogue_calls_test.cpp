@@ -44,44 +44,44 @@ TEST_P(CatalogueCall, SendsItsBlocksAndFillsItsResults) {
     switch (e.shape) {
         case Shape::IndexedArraySet: {
             Bytes array = Pattern(2 * s, Seed());
-            rc = e.As<IndexedArraySetFn>()(h, kIndex, array.data(), 2);
+            rc = e.As<ZuSrdkIndexedArraySetFn>()(h, kIndex, array.data(), 2);
             expectSent = {Word(kIndex), array, Word(2)};
             break;
         }
         case Shape::ArraySet: {
             Bytes array = Pattern(2 * s, Seed());
-            rc = e.As<ArraySetFn>()(h, array.data(), 2);
+            rc = e.As<ZuSrdkArraySetFn>()(h, array.data(), 2);
             expectSent = {array, Word(2)};
             break;
         }
         case Shape::RecordSet: {
             Bytes record = Pattern(s, Seed());
-            rc = e.As<RecordSetFn>()(h, record.data());
+            rc = e.As<ZuSrdkRecordSetFn>()(h, record.data());
             expectSent = {record};
             break;
         }
         case Shape::IndexedRecordSet: {
             Bytes record = Pattern(s, Seed());
-            rc = e.As<IndexedRecordSetFn>()(h, kIndex, record.data());
+            rc = e.As<ZuSrdkIndexedRecordSetFn>()(h, kIndex, record.data());
             expectSent = {Word(kIndex), record};
             break;
         }
         case Shape::PortSet:
-            rc = e.As<PortSetFn>()(h, 0xA1B2);
+            rc = e.As<ZuSrdkPortSetFn>()(h, 0xA1B2);
             expectSent = {{0xB2, 0xA1}};
             break;
         case Shape::PairSet: {
             Bytes netdev = Pattern(64, Seed()), attributes = Pattern(s, Seed() + 1);
-            rc = e.As<PairSetFn>()(h, netdev.data(), attributes.data());
+            rc = e.As<ZuSrdkPairSetFn>()(h, netdev.data(), attributes.data());
             expectSent = {netdev, attributes};
             break;
         }
         case Shape::Delete:
-            rc = e.As<DeleteFn>()(h, 0x11223344);
+            rc = e.As<ZuSrdkDeleteFn>()(h, 0x11223344);
             expectSent = {Word(0x11223344)};
             break;
         case Shape::None:
-            rc = e.As<NoneFn>()(h);
+            rc = e.As<ZuSrdkNoneFn>()(h);
             expectSent = {};
             break;
         case Shape::IndexedArrayGet:
@@ -89,7 +89,7 @@ TEST_P(CatalogueCall, SendsItsBlocksAndFillsItsResults) {
             arrayReply();
             Bytes array(3 * s, kUntouched);
             std::int32_t count = 3;
-            rc = e.As<IndexedArrayGetFn>()(h, kIndex, array.data(), &count);
+            rc = e.As<ZuSrdkIndexedArrayGetFn>()(h, kIndex, array.data(), &count);
             expectSent = {Word(kIndex), Word(3)};
             checkArray(array, count, 3);
             break;
@@ -98,7 +98,7 @@ TEST_P(CatalogueCall, SendsItsBlocksAndFillsItsResults) {
             arrayReply();
             Bytes array(16 * s, kUntouched);
             std::int32_t count = 7;  // not read: the call always asks for 16
-            rc = e.As<IndexedArrayGetFn>()(h, kIndex, array.data(), &count);
+            rc = e.As<ZuSrdkIndexedArrayGetFn>()(h, kIndex, array.data(), &count);
             expectSent = {Word(kIndex), Word(16)};
             checkArray(array, count, 16);
             break;
@@ -108,7 +108,7 @@ TEST_P(CatalogueCall, SendsItsBlocksAndFillsItsResults) {
             arrayReply();
             Bytes array(3 * s, kUntouched);
             std::int32_t count = 3;
-            rc = e.As<ArrayGetFn>()(h, array.data(), &count);
+            rc = e.As<ZuSrdkArrayGetFn>()(h, array.data(), &count);
             if (e.shape == Shape::ArrayGet) expectSent = {Word(3)};
             checkArray(array, count, 3);
             break;
@@ -120,14 +120,14 @@ TEST_P(CatalogueCall, SendsItsBlocksAndFillsItsResults) {
             rec.Reply(e.name, {reply});
             Bytes record(s, kUntouched);
             if (e.shape == Shape::IndexedRecordGet) {
-                rc = e.As<IndexedRecordGetFn>()(h, kIndex, record.data());
+                rc = e.As<ZuSrdkIndexedRecordGetFn>()(h, kIndex, record.data());
                 expectSent = {Word(kIndex)};
             } else if (e.shape == Shape::PortGet) {
                 std::uint16_t port = 0;
-                rc = e.As<PortGetFn>()(h, &port);
+                rc = e.As<ZuSrdkPortGetFn>()(h, &port);
                 std::memcpy(record.data(), &port, 2);
             } else {
-                rc = e.As<RecordGetFn>()(h, record.data());
+                rc = e.As<ZuSrdkRecordGetFn>()(h, record.data());
             }
             EXPECT_EQ(reply, record);
             break;
@@ -136,7 +136,7 @@ TEST_P(CatalogueCall, SendsItsBlocksAndFillsItsResults) {
             Bytes netdev = Pattern(64, Seed()), reply = Pattern(s, Seed() + 1);
             rec.Reply(e.name, {reply});
             Bytes attributes(s, kUntouched);
-            rc = e.As<PairGetFn>()(h, netdev.data(), attributes.data());
+            rc = e.As<ZuSrdkPairGetFn>()(h, netdev.data(), attributes.data());
             expectSent = {netdev};
             EXPECT_EQ(reply, attributes);
             break;
@@ -145,7 +145,7 @@ TEST_P(CatalogueCall, SendsItsBlocksAndFillsItsResults) {
             rec.Reply(e.name, {Word(4242)});
             Bytes record = Pattern(s, Seed());
             std::int32_t id = 0;
-            rc = e.As<AddFn>()(h, record.data(), &id);
+            rc = e.As<ZuSrdkAddFn>()(h, record.data(), &id);
             expectSent = {record};
             EXPECT_EQ(4242, id);
             break;

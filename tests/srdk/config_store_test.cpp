@@ -24,40 +24,40 @@ TEST(ConfigStore, EveryGetReadsBackWhatItsSetWrote) {
         std::int32_t count = 16;
         switch (set.shape) {
             case Shape::IndexedArraySet:
-                ASSERT_EQ(0, set.As<IndexedArraySetFn>()(rec.handle, 4, data.data(), 2));
-                ASSERT_EQ(0, get.As<IndexedArrayGetFn>()(rec.handle, 4, back.data(), &count));
+                ASSERT_EQ(0, set.As<ZuSrdkIndexedArraySetFn>()(rec.handle, 4, data.data(), 2));
+                ASSERT_EQ(0, get.As<ZuSrdkIndexedArrayGetFn>()(rec.handle, 4, back.data(), &count));
                 EXPECT_EQ(2, count);
                 back.resize(2 * s);
                 break;
             case Shape::ArraySet:
-                ASSERT_EQ(0, set.As<ArraySetFn>()(rec.handle, data.data(), 2));
-                ASSERT_EQ(0, get.As<ArrayGetFn>()(rec.handle, back.data(), &count));
+                ASSERT_EQ(0, set.As<ZuSrdkArraySetFn>()(rec.handle, data.data(), 2));
+                ASSERT_EQ(0, get.As<ZuSrdkArrayGetFn>()(rec.handle, back.data(), &count));
                 EXPECT_EQ(2, count);
                 back.resize(2 * s);
                 break;
             case Shape::RecordSet:
                 data.resize(s);
-                ASSERT_EQ(0, set.As<RecordSetFn>()(rec.handle, data.data()));
-                ASSERT_EQ(0, get.As<RecordGetFn>()(rec.handle, back.data()));
+                ASSERT_EQ(0, set.As<ZuSrdkRecordSetFn>()(rec.handle, data.data()));
+                ASSERT_EQ(0, get.As<ZuSrdkRecordGetFn>()(rec.handle, back.data()));
                 back.resize(s);
                 break;
             case Shape::IndexedRecordSet:
                 data.resize(s);
-                ASSERT_EQ(0, set.As<IndexedRecordSetFn>()(rec.handle, 3, data.data()));
-                ASSERT_EQ(0, get.As<IndexedRecordGetFn>()(rec.handle, 3, back.data()));
+                ASSERT_EQ(0, set.As<ZuSrdkIndexedRecordSetFn>()(rec.handle, 3, data.data()));
+                ASSERT_EQ(0, get.As<ZuSrdkIndexedRecordGetFn>()(rec.handle, 3, back.data()));
                 back.resize(s);
                 break;
             case Shape::PortSet: {
                 std::uint16_t port = 0;
-                ASSERT_EQ(0, set.As<PortSetFn>()(rec.handle, 8554));
-                ASSERT_EQ(0, get.As<PortGetFn>()(rec.handle, &port));
+                ASSERT_EQ(0, set.As<ZuSrdkPortSetFn>()(rec.handle, 8554));
+                ASSERT_EQ(0, get.As<ZuSrdkPortGetFn>()(rec.handle, &port));
                 EXPECT_EQ(8554, port);
                 continue;
             }
             case Shape::PairSet:
                 data.resize(s);
-                ASSERT_EQ(0, set.As<PairSetFn>()(rec.handle, netdev.data(), data.data()));
-                ASSERT_EQ(0, get.As<PairGetFn>()(rec.handle, netdev.data(), back.data()));
+                ASSERT_EQ(0, set.As<ZuSrdkPairSetFn>()(rec.handle, netdev.data(), data.data()));
+                ASSERT_EQ(0, get.As<ZuSrdkPairGetFn>()(rec.handle, netdev.data(), back.data()));
                 back.resize(s);
                 break;
             default:

@@ -28,8 +28,8 @@ struct CountCase {
 void PrintTo(const CountCase& c, std::ostream* os) { *os << c.function << " answering " << c.replied; }
 
 ZuResult CallWithRoom(const Export& e, DeviceHandle h, void* array, std::int32_t* count) {
-    return e.shape == Shape::IndexedArrayGet ? e.As<IndexedArrayGetFn>()(h, 0, array, count)
-                                             : e.As<ArrayGetFn>()(h, array, count);
+    return e.shape == Shape::IndexedArrayGet ? e.As<ZuSrdkIndexedArrayGetFn>()(h, 0, array, count)
+                                             : e.As<ZuSrdkArrayGetFn>()(h, array, count);
 }
 
 class RecorderCount : public ::testing::TestWithParam<CountCase> {};

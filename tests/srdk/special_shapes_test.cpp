@@ -111,7 +111,7 @@ TEST_P(BufferedCallFailure, LeavesTheCallerUntouched) {
         rec.Script(fn, GetParam().fault);
         Bytes array(72 * 16, kUntouched);
         std::int32_t count = 3;
-        auto call = ExportNamed(fn).As<IndexedArrayGetFn>();
+        auto call = ExportNamed(fn).As<ZuSrdkIndexedArrayGetFn>();
         EXPECT_EQ(GetParam().expected, call(rec.handle, 0, array.data(), &count));
         EXPECT_EQ(3, count);
         EXPECT_TRUE(AllUntouched(array, 0));
@@ -180,7 +180,7 @@ TEST(FixedCount, ReplyWithoutSegmentsGivesNoEntries) {
 TEST(ByValue, PortIsSentAsTwoLittleEndianBytes) {
     for (const char* fn : {"ZU_SRDK_NET_SetWebServerPort", "ZU_SRDK_NET_SetMctpServerPort"}) {
         Recorder rec;
-        EXPECT_EQ(0, ExportNamed(fn).As<PortSetFn>()(rec.handle, 8080));
+        EXPECT_EQ(0, ExportNamed(fn).As<ZuSrdkPortSetFn>()(rec.handle, 8080));
         EXPECT_EQ((std::vector<Bytes>{{0x90, 0x1F}}), Segments(rec.Last())) << fn;
     }
 }
@@ -231,11 +231,11 @@ TEST_P(RefusedCount, IsRefusedBeforeAnythingIsSent) {
     std::int32_t count = c.count;
     ZuResult rc = -1;
     switch (e.shape) {
-        case Shape::IndexedArraySet: rc = e.As<IndexedArraySetFn>()(rec.handle, 0, memory, c.count); break;
-        case Shape::ArraySet: rc = e.As<ArraySetFn>()(rec.handle, memory, c.count); break;
-        case Shape::IndexedArrayGet: rc = e.As<IndexedArrayGetFn>()(rec.handle, 0, memory, &count); break;
+        case Shape::IndexedArraySet: rc = e.As<ZuSrdkIndexedArraySetFn>()(rec.handle, 0, memory, c.count); break;
+        case Shape::ArraySet: rc = e.As<ZuSrdkArraySetFn>()(rec.handle, memory, c.count); break;
+        case Shape::IndexedArrayGet: rc = e.As<ZuSrdkIndexedArrayGetFn>()(rec.handle, 0, memory, &count); break;
         case Shape::ArrayGet:
-        case Shape::ListGetNoCount: rc = e.As<ArrayGetFn>()(rec.handle, memory, &count); break;
+        case Shape::ListGetNoCount: rc = e.As<ZuSrdkArrayGetFn>()(rec.handle, memory, &count); break;
         default: FAIL() << "no count in " << c.function;
     }
     EXPECT_EQ(ERR_INVALID_ARG, rc);

@@ -86,24 +86,24 @@ inline ZuResult CallWithValidArgs(const Export& e, DeviceHandle h) {
     std::int32_t count = 1;
     std::uint16_t port = 0;
     switch (e.shape) {
-        case Shape::IndexedArraySet: return e.As<IndexedArraySetFn>()(h, 0, p, 1);
+        case Shape::IndexedArraySet: return e.As<ZuSrdkIndexedArraySetFn>()(h, 0, p, 1);
         case Shape::IndexedArrayGet:
         case Shape::BoundedCopy:
-        case Shape::FixedCount: return e.As<IndexedArrayGetFn>()(h, 0, p, &count);
-        case Shape::ArraySet: return e.As<ArraySetFn>()(h, p, 1);
+        case Shape::FixedCount: return e.As<ZuSrdkIndexedArrayGetFn>()(h, 0, p, &count);
+        case Shape::ArraySet: return e.As<ZuSrdkArraySetFn>()(h, p, 1);
         case Shape::ArrayGet:
-        case Shape::ListGetNoCount: return e.As<ArrayGetFn>()(h, p, &count);
-        case Shape::RecordSet: return e.As<RecordSetFn>()(h, p);
-        case Shape::RecordGet: return e.As<RecordGetFn>()(h, p);
-        case Shape::IndexedRecordSet: return e.As<IndexedRecordSetFn>()(h, 0, p);
-        case Shape::IndexedRecordGet: return e.As<IndexedRecordGetFn>()(h, 0, p);
-        case Shape::PortSet: return e.As<PortSetFn>()(h, 80);
-        case Shape::PortGet: return e.As<PortGetFn>()(h, &port);
-        case Shape::PairSet: return e.As<PairSetFn>()(h, netdev.data(), p);
-        case Shape::PairGet: return e.As<PairGetFn>()(h, netdev.data(), p);
-        case Shape::Add: return e.As<AddFn>()(h, p, &count);
-        case Shape::Delete: return e.As<DeleteFn>()(h, 1);
-        case Shape::None: return e.As<NoneFn>()(h);
+        case Shape::ListGetNoCount: return e.As<ZuSrdkArrayGetFn>()(h, p, &count);
+        case Shape::RecordSet: return e.As<ZuSrdkRecordSetFn>()(h, p);
+        case Shape::RecordGet: return e.As<ZuSrdkRecordGetFn>()(h, p);
+        case Shape::IndexedRecordSet: return e.As<ZuSrdkIndexedRecordSetFn>()(h, 0, p);
+        case Shape::IndexedRecordGet: return e.As<ZuSrdkIndexedRecordGetFn>()(h, 0, p);
+        case Shape::PortSet: return e.As<ZuSrdkPortSetFn>()(h, 80);
+        case Shape::PortGet: return e.As<ZuSrdkPortGetFn>()(h, &port);
+        case Shape::PairSet: return e.As<ZuSrdkPairSetFn>()(h, netdev.data(), p);
+        case Shape::PairGet: return e.As<ZuSrdkPairGetFn>()(h, netdev.data(), p);
+        case Shape::Add: return e.As<ZuSrdkAddFn>()(h, p, &count);
+        case Shape::Delete: return e.As<ZuSrdkDeleteFn>()(h, 1);
+        case Shape::None: return e.As<ZuSrdkNoneFn>()(h);
     }
     return -1;
 }

@@ -178,24 +178,24 @@ int ConfigGet(DeviceHandle h, const ConfigFunction& f, const ConfigRequest& o) {
             data.assign(static_cast<std::size_t>(room) * s, 0);
             count = room;
             if (f.shape == Shape::ArrayGet || f.shape == Shape::ListGetNoCount)
-                rc = f.As<ArrayGetFn>()(h, data.data(), &count);
+                rc = f.As<ZuSrdkArrayGetFn>()(h, data.data(), &count);
             else
-                rc = f.As<IndexedArrayGetFn>()(h, o.index, data.data(), &count);
+                rc = f.As<ZuSrdkIndexedArrayGetFn>()(h, o.index, data.data(), &count);
             // A recorder may claim more than the room it was offered.
             if (rc == 0 && (count < 0 || count > room)) count = count < 0 ? 0 : room;
             break;
         }
         case Shape::RecordGet:
             data.assign(s, 0);
-            rc = f.As<RecordGetFn>()(h, data.data());
+            rc = f.As<ZuSrdkRecordGetFn>()(h, data.data());
             break;
         case Shape::IndexedRecordGet:
             data.assign(s, 0);
-            rc = f.As<IndexedRecordGetFn>()(h, o.index, data.data());
+            rc = f.As<ZuSrdkIndexedRecordGetFn>()(h, o.index, data.data());
             break;
         case Shape::PortGet: {
             std::uint16_t port = 0;
-            rc = f.As<PortGetFn>()(h, &port);
+            rc = f.As<ZuSrdkPortGetFn>()(h, &port);
             if (o.out.empty()) return PrintOutcome(f, o, rc, "port", port, true);
             data = {static_cast<unsigned char>(port & 0xFF), static_cast<unsigned char>(port >> 8)};
             break;
@@ -203,7 +203,7 @@ int ConfigGet(DeviceHandle h, const ConfigFunction& f, const ConfigRequest& o) {
         case Shape::PairGet: {
             Bytes netdev = NetdevBlock(o.netdev);
             data.assign(s, 0);
-            rc = f.As<PairGetFn>()(h, netdev.data(), data.data());
+            rc = f.As<ZuSrdkPairGetFn>()(h, netdev.data(), data.data());
             break;
         }
         default:
@@ -245,22 +245,22 @@ int ConfigSet(DeviceHandle h, const ConfigFunction& f, const ConfigRequest& o) {
             }
             auto n = static_cast<std::int32_t>(blob.size() / s);
             if (blob.empty()) blob.push_back(0);  // a pointer even for no entries
-            rc = f.shape == Shape::ArraySet ? f.As<ArraySetFn>()(h, blob.data(), n)
-                                            : f.As<IndexedArraySetFn>()(h, o.index, blob.data(), n);
+            rc = f.shape == Shape::ArraySet ? f.As<ZuSrdkArraySetFn>()(h, blob.data(), n)
+                                            : f.As<ZuSrdkIndexedArraySetFn>()(h, o.index, blob.data(), n);
             break;
         }
         case Shape::RecordSet:
             if (!needFile() || !needSize(s)) return kExitUsage;
-            rc = f.As<RecordSetFn>()(h, blob.data());
+            rc = f.As<ZuSrdkRecordSetFn>()(h, blob.data());
             break;
         case Shape::IndexedRecordSet:
             if (!needFile() || !needSize(s)) return kExitUsage;
-            rc = f.As<IndexedRecordSetFn>()(h, o.index, blob.data());
+            rc = f.As<ZuSrdkIndexedRecordSetFn>()(h, o.index, blob.data());
             break;
         case Shape::PairSet: {
             if (!needFile() || !needSize(s)) return kExitUsage;
             Bytes netdev = NetdevBlock(o.netdev);
-            rc = f.As<PairSetFn>()(h, netdev.data(), blob.data());
+            rc = f.As<ZuSrdkPairSetFn>()(h, netdev.data(), blob.data());
             break;
         }
         case Shape::PortSet: {
@@ -273,7 +273,7 @@ int ConfigSet(DeviceHandle h, const ConfigFunction& f, const ConfigRequest& o) {
                 Complain("%s needs --value PORT (0 .. 65535) or --file", f.name);
                 return kExitUsage;
             }
-            rc = f.As<PortSetFn>()(h, static_cast<std::uint16_t>(port));
+            rc = f.As<ZuSrdkPortSetFn>()(h, static_cast<std::uint16_t>(port));
             break;
         }
         case Shape::Delete:
@@ -281,16 +281,16 @@ int ConfigSet(DeviceHandle h, const ConfigFunction& f, const ConfigRequest& o) {
                 Complain("%s needs --value V", f.name);
                 return kExitUsage;
             }
-            rc = f.As<DeleteFn>()(h, o.value);
+            rc = f.As<ZuSrdkDeleteFn>()(h, o.value);
             break;
         case Shape::Add: {
             if (!needFile() || !needSize(s)) return kExitUsage;
             std::int32_t value = 0;
-            rc = f.As<AddFn>()(h, blob.data(), &value);
+            rc = f.As<ZuSrdkAddFn>()(h, blob.data(), &value);
             return PrintOutcome(f, o, rc, "value", value, true);
         }
         case Shape::None:
-            rc = f.As<NoneFn>()(h);
+            rc = f.As<ZuSrdkNoneFn>()(h);
             break;
         default:
             Complain("%s is not a set function (try config get)", f.name);

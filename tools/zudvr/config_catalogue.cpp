@@ -28,7 +28,8 @@ const char* ShapeName(Shape shape) {
 
 const std::vector<ConfigFunction>& ConfigFunctions() {
     static const std::vector<ConfigFunction> table = {
-#define ZU_SRDK_ENTRY(name, shape, size) {#name, Shape::shape, size, reinterpret_cast<void (*)()>(&name)},
+#define ZU_SRDK_ENTRY(name, shape, size) \
+    {#name, Shape::shape, size, reinterpret_cast<void (*)()>(static_cast<ZuSrdk##shape##Fn>(&name))},
 #include "ZuDvrNetCatalogue.def"
 #undef ZU_SRDK_ENTRY
     };

@@ -1,12 +1,13 @@
 // The remote-configuration functions as the public catalogue lists them
 // (ZuDvrNetCatalogue.def): name, shape of the arguments and structure size,
-// with the export to call.
+// with the export to call through its shape's type (ZuDvrNetCatalogue.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "ZuDvrNet.h"
+#include "ZuDvrNetCatalogue.h"
 
 namespace zudvr {
 
@@ -17,27 +18,8 @@ enum class Shape {
 };
 const char* ShapeName(Shape shape);
 
-// The catalogue's fixed sizes: the network-device block of the pair calls,
-// and the entries a bounded or fixed-count get asks for.
-constexpr std::size_t kNetdevBlockSize = 64;
-constexpr std::int32_t kMaxBoundedEntries = 16;
-
-// The argument lists, one per shape, after the device handle.
-using IndexedArraySetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*, int32_t);
-using IndexedArrayGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*, int32_t*);
-using ArraySetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t);
-using ArrayGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*, int32_t*);
-using RecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*);
-using RecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*);
-using IndexedRecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*);
-using IndexedRecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*);
-using PortSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t);
-using PortGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t*);
-using PairSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, const void*);
-using PairGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, void*);
-using AddFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t*);
-using DeleteFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t);
-using NoneFn = ZuResult(ZU_STDCALL*)(DeviceHandle);
+constexpr std::size_t kNetdevBlockSize = ZU_SRDK_NETDEV_BLOCK_SIZE;
+constexpr std::int32_t kMaxBoundedEntries = ZU_SRDK_MAX_BOUNDED_ENTRIES;
 
 struct ConfigFunction {
     const char* name;

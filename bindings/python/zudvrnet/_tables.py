@@ -157,3 +157,28 @@ SETTINGS = (
     ('ZU_SRDK_DEV_GetDevCaps', 'RecordGet', 128),
     ('ZU_SRDK_DEV_SaveFlash', 'None', 0),
 )
+
+# each shape's arguments after the device handle, as C types
+SHAPES = {
+    'IndexedArraySet': ('int32_t', 'const void*', 'int32_t'),
+    'IndexedArrayGet': ('int32_t', 'void*', 'int32_t*'),
+    'ArraySet': ('const void*', 'int32_t'),
+    'ArrayGet': ('void*', 'int32_t*'),
+    'RecordSet': ('const void*',),
+    'RecordGet': ('void*',),
+    'IndexedRecordSet': ('int32_t', 'const void*'),
+    'IndexedRecordGet': ('int32_t', 'void*'),
+    'PortSet': ('uint16_t',),
+    'PortGet': ('uint16_t*',),
+    'PairSet': ('const void*', 'const void*'),
+    'PairGet': ('const void*', 'void*'),
+    'Add': ('const void*', 'int32_t*'),
+    'Delete': ('int32_t',),
+    'None': (),
+    'BoundedCopy': ('int32_t', 'void*', 'int32_t*'),
+    'FixedCount': ('int32_t', 'void*', 'int32_t*'),
+    'ListGetNoCount': ('void*', 'int32_t*'),
+}
+
+NETDEV_BLOCK_SIZE = 64
+MAX_BOUNDED_ENTRIES = 16

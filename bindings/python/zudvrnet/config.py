@@ -9,12 +9,10 @@ from dataclasses import dataclass
 from typing import Dict, List, Optional, Sequence, Union
 
 from . import _native as n
-from ._tables import SETTINGS
+from ._tables import MAX_BOUNDED_ENTRIES, NETDEV_BLOCK_SIZE, SETTINGS, SHAPES
 from .errors import ConnectError, Result, check
 
-_i32, _vp, _p32 = ctypes.c_int32, ctypes.c_void_p, n.c_int32_p
-NETDEV_SIZE = 64
-MAX_BOUNDED_ENTRIES = 16
+NETDEV_SIZE = NETDEV_BLOCK_SIZE
 
 
 @dataclass(frozen=True)
@@ -31,14 +29,10 @@ class Setting:
 
 CATALOGUE: Dict[str, Setting] = {name: Setting(name, shape, size) for name, shape, size in SETTINGS}
 
-_ARGUMENTS = {
-    "IndexedArraySet": [_i32, _vp, _i32], "IndexedArrayGet": [_i32, _vp, _p32],
-    "ArraySet": [_vp, _i32], "ArrayGet": [_vp, _p32], "BoundedCopy": [_i32, _vp, _p32], "FixedCount": [_i32, _vp, _p32],
-    "ListGetNoCount": [_vp, _p32], "RecordSet": [_vp], "RecordGet": [_vp],
-    "IndexedRecordSet": [_i32, _vp], "IndexedRecordGet": [_i32, _vp],
-    "PortSet": [ctypes.c_uint16], "PortGet": [n.c_uint16_p], "PairSet": [_vp, _vp], "PairGet": [_vp, _vp],
-    "Add": [_vp, _p32], "Delete": [_i32], "None": [],
-}
+_CTYPES = {"int32_t": ctypes.c_int32, "int32_t*": n.c_int32_p, "uint16_t": ctypes.c_uint16,
+           "uint16_t*": n.c_uint16_p, "void*": ctypes.c_void_p, "const void*": ctypes.c_void_p}
+# Each shape's argument list as the public header types it.
+_ARGUMENTS = {shape: [_CTYPES[t] for t in types] for shape, types in SHAPES.items()}
 
 Value = Union[bytes, List[bytes], int, None]
 

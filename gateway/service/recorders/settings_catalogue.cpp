@@ -38,22 +38,6 @@ bool IsGet(Shape s) {
     }
 }
 
-using IndexedArraySetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*, int32_t);
-using IndexedArrayGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*, int32_t*);
-using ArraySetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t);
-using ArrayGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*, int32_t*);
-using RecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*);
-using RecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, void*);
-using IndexedRecordSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, const void*);
-using IndexedRecordGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t, void*);
-using PortSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t);
-using PortGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, uint16_t*);
-using PairSetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, const void*);
-using PairGetFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, void*);
-using AddFn = ZuResult(ZU_STDCALL*)(DeviceHandle, const void*, int32_t*);
-using DeleteFn = ZuResult(ZU_STDCALL*)(DeviceHandle, int32_t);
-using NoneFn = ZuResult(ZU_STDCALL*)(DeviceHandle);
-
 template <typename Fn>
 Fn As(const SettingFunction& f) {
     return reinterpret_cast<Fn>(f.function);
@@ -121,7 +105,8 @@ bool FromBase64(const std::string& s, std::vector<std::uint8_t>* out) {
 std::vector<SettingFunction> Build() {
     std::vector<SettingFunction> all;
 #define ZU_SRDK_ENTRY(name, shape, size) \
-    all.push_back({#name, #shape, size, reinterpret_cast<void (*)()>(&name), IsGet(Shape::shape)});
+    all.push_back({#name, #shape, size, reinterpret_cast<void (*)()>(static_cast<ZuSrdk##shape##Fn>(&name)), \
+                   IsGet(Shape::shape)});
 #include ZUGW_CATALOGUE_DEF  // the public catalogue, beside the header
 #undef ZU_SRDK_ENTRY
     return all;
@@ -262,7 +247,7 @@ ZuResult CallSetting(Recorder& r, const SettingFunction& f, const SettingRequest
         case Shape::IndexedArrayGet: case Shape::BoundedCopy: case Shape::FixedCount: case Shape::ArrayGet:
         case Shape::ListGetNoCount: {
             // The fixed-count get always asks for 16 entries, whatever the count.
-            const std::int32_t room = shape == Shape::FixedCount ? 16 : q.count;
+            const std::int32_t room = shape == Shape::FixedCount ? ZU_SRDK_MAX_BOUNDED_ENTRIES : q.count;
             if (room < 0 || room > kMaxSettingEntries) {
                 *error = "'count' must be 0 to " + std::to_string(kMaxSettingEntries);
                 return ERR_INVALID_ARG;
@@ -271,8 +256,8 @@ ZuResult CallSetting(Recorder& r, const SettingFunction& f, const SettingRequest
             count = room;
             rc = r.Call(f.name, [&](DeviceHandle d) {
                 return shape == Shape::ArrayGet || shape == Shape::ListGetNoCount
-                           ? As<ArrayGetFn>(f)(d, data.data(), &count)
-                           : As<IndexedArrayGetFn>(f)(d, q.index, data.data(), &count);
+                           ? As<ZuSrdkArrayGetFn>(f)(d, data.data(), &count)
+                           : As<ZuSrdkIndexedArrayGetFn>(f)(d, q.index, data.data(), &count);
             });
             // A recorder may claim more than the room it was offered.
             if (rc == 0) {
@@ -284,22 +269,22 @@ ZuResult CallSetting(Recorder& r, const SettingFunction& f, const SettingRequest
         }
         case Shape::RecordGet:
             data.assign(s, 0);
-            rc = r.Call(f.name, [&](DeviceHandle d) { return As<RecordGetFn>(f)(d, data.data()); });
+            rc = r.Call(f.name, [&](DeviceHandle d) { return As<ZuSrdkRecordGetFn>(f)(d, data.data()); });
             count = 1;
             break;
         case Shape::IndexedRecordGet:
             data.assign(s, 0);
-            rc = r.Call(f.name, [&](DeviceHandle d) { return As<IndexedRecordGetFn>(f)(d, q.index, data.data()); });
+            rc = r.Call(f.name, [&](DeviceHandle d) { return As<ZuSrdkIndexedRecordGetFn>(f)(d, q.index, data.data()); });
             count = 1;
             break;
         case Shape::PairGet:
             data.assign(s, 0);
-            rc = r.Call(f.name, [&](DeviceHandle d) { return As<PairGetFn>(f)(d, netdev.data(), data.data()); });
+            rc = r.Call(f.name, [&](DeviceHandle d) { return As<ZuSrdkPairGetFn>(f)(d, netdev.data(), data.data()); });
             count = 1;
             break;
         case Shape::PortGet: {
             std::uint16_t port = 0;
-            rc = r.Call(f.name, [&](DeviceHandle d) { return As<PortGetFn>(f)(d, &port); });
+            rc = r.Call(f.name, [&](DeviceHandle d) { return As<ZuSrdkPortGetFn>(f)(d, &port); });
             if (rc == 0) (*answer)["port"] = port;
             return rc;
         }
@@ -307,8 +292,8 @@ ZuResult CallSetting(Recorder& r, const SettingFunction& f, const SettingRequest
             const auto n = static_cast<std::int32_t>(q.entries.size());
             flat();
             rc = r.Call(f.name, [&](DeviceHandle d) {
-                return shape == Shape::ArraySet ? As<ArraySetFn>(f)(d, data.data(), n)
-                                                : As<IndexedArraySetFn>(f)(d, q.index, data.data(), n);
+                return shape == Shape::ArraySet ? As<ZuSrdkArraySetFn>(f)(d, data.data(), n)
+                                                : As<ZuSrdkIndexedArraySetFn>(f)(d, q.index, data.data(), n);
             });
             return rc;
         }
@@ -321,21 +306,21 @@ ZuResult CallSetting(Recorder& r, const SettingFunction& f, const SettingRequest
             std::int32_t value = 0;
             rc = r.Call(f.name, [&](DeviceHandle d) {
                 switch (shape) {
-                    case Shape::RecordSet: return As<RecordSetFn>(f)(d, data.data());
-                    case Shape::IndexedRecordSet: return As<IndexedRecordSetFn>(f)(d, q.index, data.data());
-                    case Shape::PairSet: return As<PairSetFn>(f)(d, netdev.data(), data.data());
-                    default: return As<AddFn>(f)(d, data.data(), &value);
+                    case Shape::RecordSet: return As<ZuSrdkRecordSetFn>(f)(d, data.data());
+                    case Shape::IndexedRecordSet: return As<ZuSrdkIndexedRecordSetFn>(f)(d, q.index, data.data());
+                    case Shape::PairSet: return As<ZuSrdkPairSetFn>(f)(d, netdev.data(), data.data());
+                    default: return As<ZuSrdkAddFn>(f)(d, data.data(), &value);
                 }
             });
             if (rc == 0 && shape == Shape::Add) (*answer)["value"] = value;
             return rc;
         }
         case Shape::PortSet:
-            return r.Call(f.name, [&](DeviceHandle d) { return As<PortSetFn>(f)(d, static_cast<std::uint16_t>(q.value)); });
+            return r.Call(f.name, [&](DeviceHandle d) { return As<ZuSrdkPortSetFn>(f)(d, static_cast<std::uint16_t>(q.value)); });
         case Shape::Delete:
-            return r.Call(f.name, [&](DeviceHandle d) { return As<DeleteFn>(f)(d, q.value); });
+            return r.Call(f.name, [&](DeviceHandle d) { return As<ZuSrdkDeleteFn>(f)(d, q.value); });
         case Shape::None:
-            return r.Call(f.name, [&](DeviceHandle d) { return As<NoneFn>(f)(d); });
+            return r.Call(f.name, [&](DeviceHandle d) { return As<ZuSrdkNoneFn>(f)(d); });
         case Shape::Unknown:
             *error = "the catalogue gives this function a shape the gateway does not know";
             return ERR_NOT_SUPPORTED;

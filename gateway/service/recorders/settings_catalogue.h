@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ZuDvrNetCatalogue.h"
 #include "recorders/recorder.h"
 
 namespace zugw {
@@ -32,7 +33,7 @@ struct SettingRequest {
 };
 
 constexpr std::int32_t kMaxSettingEntries = 1024;
-constexpr size_t kNetdevSize = 64;
+constexpr size_t kNetdevSize = ZU_SRDK_NETDEV_BLOCK_SIZE;
 
 // Runs the function.  On success *answer holds its JSON (entries as hex and
 // little-endian words); *error says what was wrong with the request

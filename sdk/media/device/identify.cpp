@@ -4,13 +4,11 @@
 
 #include "sdk/device/dev_socket.h"
 #include "sdk/media/exchange/exact_read.h"
-#include "sdk/media/wire/wire.h"
+#include "sdk/media/wire/identify_answer.h"
 
 namespace zu {
 
 namespace {
-constexpr std::size_t kConfirmOffset = 20;
-constexpr std::size_t kInfoOffset = 24;
 constexpr long kReadWaitSeconds = 5;
 constexpr int kMaxEmptyReads = 6;
 constexpr std::uint32_t kEmptyReadPauseMs = 20;
@@ -25,12 +23,10 @@ std::int32_t IdentifyRecorder(DevSocket& s, std::uint32_t* info) {
     PutLE32(block + kMsgHeaderSize + 4, 0);
     if (!s.SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_SEND;
 
-    // The answer is always a whole block, read into the request's place.
+    static_assert(sizeof block == kIdentifyAnswerSize, "the answer takes the request's place");
     ReadRule rule{kReadWaitSeconds, kMaxEmptyReads, kEmptyReadPauseMs};
     if (ReadExact(s, block, sizeof block, rule) != ReadEnd::Full) return ERR_RECEIVE;
-    if (GetLE32(block + kConfirmOffset) != 1) return ERR_RECEIVE;
-    *info = GetLE32(block + kInfoOffset);
-    return 0;
+    return ReadIdentifyAnswer(block, info) ? 0 : ERR_RECEIVE;
 }
 
 }  // namespace zu

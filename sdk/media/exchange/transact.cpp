@@ -1,9 +1,7 @@
 #include "sdk/media/exchange/transact.h"
 
-#include <cstring>
-
 #include "sdk/common/library_settings.h"
-#include "sdk/media/exchange/response_reader.h"
+#include "sdk/media/exchange/exchange_answer.h"
 #include "sdk/media/exchange/temporary_connection.h"
 #include "sdk/media/wire/wire.h"
 
@@ -14,11 +12,6 @@ namespace {
 constexpr int kEmptyReadLimit = 3;
 }  // namespace
 
-// The buffer, or the protocol's largest answer.
-std::size_t AnswerCapacity(std::int32_t bufferSize) {
-    return static_cast<std::size_t>(bufferSize < kMaxPackSize ? bufferSize : kMaxPackSize);
-}
-
 std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length, std::int32_t bufferSize,
                       bool connectFirst, long waitSeconds) {
     if (connectFirst && !connection.Connect()) return ERR_CONNECT;
@@ -26,14 +19,11 @@ std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t
         connection.Close();
         return ERR_SEND;
     }
-    if (bufferSize < static_cast<std::int32_t>(kRespHeadSize)) return ERR_RECEIVE;
-    std::memset(buffer, 0, 4);
-    // A packSize above the capacity is refused at the head; one below the
-    // head's 8 bytes makes the head the answer.
-    ResponseReader reader(buffer, AnswerCapacity(bufferSize), false);
-    const std::int32_t r = ReadResponse(connection, reader, ReadRule{waitSeconds, kEmptyReadLimit});
+    ExchangeAnswer answer(buffer, bufferSize);
+    if (!answer.Usable()) return ERR_RECEIVE;
+    const std::int32_t r = ReadResponse(connection, answer.Reader(), ReadRule{waitSeconds, kEmptyReadLimit});
     if (r != 0) return r;
-    *length = static_cast<std::int32_t>(reader.Head().packSize);
+    *length = answer.Length();
     return 0;
 }
 

@@ -9,16 +9,11 @@ namespace zu {
 
 constexpr long kStandardWaitSeconds = 5;
 
-// How much of an answer Transact takes into a buffer of bufferSize bytes:
-// a packSize above it is refused at the head.
-std::size_t AnswerCapacity(std::int32_t bufferSize);
-
 // One request/response exchange on a connection: connects first when asked,
 // sends *length bytes of buffer (none when 0), then reads the answer into
-// buffer, at most bufferSize bytes and never more than the protocol's
-// largest answer, each read waiting up to waitSeconds.  0 with *length set
-// to the answer's packSize; ERR_CONNECT, ERR_SEND (the connection closed)
-// or ERR_RECEIVE.
+// buffer as an ExchangeAnswer, each read waiting up to waitSeconds.  0 with
+// *length set to the answer's packSize; ERR_CONNECT, ERR_SEND (the
+// connection closed) or ERR_RECEIVE.
 std::int32_t Transact(DevSocket& connection, unsigned char* buffer, std::int32_t* length, std::int32_t bufferSize,
                       bool connectFirst, long waitSeconds);
 

@@ -6,7 +6,7 @@
 #include "sdk/common/trace.h"
 #include "sdk/device/dev_socket.h"
 #include "sdk/lan/diagnostics_log.h"
-#include "sdk/media/exchange/response_reader.h"
+#include "sdk/media/live/live_answer.h"
 #include "sdk/media/wire/wire.h"
 
 namespace zu {
@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t kTextWidth = 32;
 constexpr long kResponseWaitSeconds = 5;
 constexpr int kMaxResponseReads = 3;
-constexpr std::size_t kStreamIdOffset = 8;
 
 // The request body; false when a text does not fit its field with a terminator.
 bool BuildLiveStreamRequest(unsigned char* block, std::int32_t channel, std::int32_t word1, std::int32_t word2,
@@ -43,26 +42,20 @@ std::int32_t RequestLiveStream(DevSocket& stream, std::int32_t channel, std::int
     if (!BuildLiveStreamRequest(block, channel, streamWord1, streamWord2, text1, text2)) return ERR_INVALID_ARG;
     if (!stream.SendAll(block, static_cast<std::int32_t>(sizeof block))) return ERR_CONNECT;
 
-    // Only the bytes still missing are asked for: the stream follows the
-    // answer on this connection, and its first bytes belong to the callback.
-    // A head announcing 500 bytes or more is refused before anything more
-    // is read.
-    unsigned char response[kRequestFrameSize] = {};
-    ResponseReader reader(response, sizeof response - 1, false);
+    LiveAnswer answer;
+    ResponseReader& reader = answer.Reader();
     const std::int32_t r = ReadResponse(stream, reader, ReadRule{kResponseWaitSeconds, kMaxResponseReads, 0,
                                                                  kMaxResponseReads});
     const RespHead head = reader.Head();
     if (reader.HeadIn())
         Trace("vms_resp_head errorcode=%d, packSize=%d\n", head.errorcode, static_cast<int>(head.packSize));
     if (r != 0) {
-        if (reader.HeadIn() && head.packSize >= sizeof response)
+        if (reader.HeadIn() && head.packSize >= kRequestFrameSize)
             Trace("申请视频失败: revlen=%d, revSize=%d\n", static_cast<int>(reader.Received()),
                   static_cast<int>(head.packSize - reader.Received()));
         return ERR_RECEIVE;
     }
-    if (head.errorcode != 0) return head.errorcode;
-    *streamId1 = GetLE32(response + kStreamIdOffset);
-    *streamId2 = GetLE32(response + kStreamIdOffset + 4);
+    if (const std::int32_t refused = answer.Result(streamId1, streamId2)) return refused;
 
     if (const std::int32_t started = stream.StartReceiving()) return started;
     WriteLog(kStreamStartedMessage);

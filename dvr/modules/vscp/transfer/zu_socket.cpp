@@ -7,18 +7,12 @@
 
 namespace zu::vscp {
 
-std::int32_t ZU_SOCKET_Recv(plat::SocketHandle s, const WaitLimit* limit, void* buffer, std::int32_t size,
-                            plat::SockAddrV4* sender, const plat::Deadline& deadline) {
-    if (s == plat::kInvalidSocket || !buffer) return ERR_VSCP_NULL_ARG;
-    if (size <= 0) return 0;
-    if (sender) std::memset(sender, 0, sizeof *sender);
-    const long waitMs = LimitMs(limit);
-    if (waitMs == kRefusedLimit) return ERR_VSCP_RECV_FAILED;
+std::int32_t ZU_SOCKET_RecvFrom(ByteSource& source, void* buffer, std::int32_t size) {
     auto* p = static_cast<unsigned char*>(buffer);
     std::int32_t got = 0;
     while (got < size) {
         std::size_t n = 0;
-        plat::IoOutcome o = plat::RecvSome(s, p + got, static_cast<std::size_t>(size - got), waitMs, deadline, &n);
+        plat::IoOutcome o = source.Some(p + got, static_cast<std::size_t>(size - got), &n);
         if (o == plat::IoOutcome::TimedOut) {
             VscpTrace("TRANS", 2, "recv wait ran out, %d of %d bytes\n", got, size);
             return ERR_VSCP_RECV_TIMEOUT;
@@ -30,6 +24,17 @@ std::int32_t ZU_SOCKET_Recv(plat::SocketHandle s, const WaitLimit* limit, void* 
         got += static_cast<std::int32_t>(n);
     }
     return 0;
+}
+
+std::int32_t ZU_SOCKET_Recv(plat::SocketHandle s, const WaitLimit* limit, void* buffer, std::int32_t size,
+                            plat::SockAddrV4* sender, const plat::Deadline& deadline) {
+    if (s == plat::kInvalidSocket || !buffer) return ERR_VSCP_NULL_ARG;
+    if (size <= 0) return 0;
+    if (sender) std::memset(sender, 0, sizeof *sender);
+    const long waitMs = LimitMs(limit);
+    if (waitMs == kRefusedLimit) return ERR_VSCP_RECV_FAILED;
+    SocketSource source(s, waitMs, deadline);
+    return ZU_SOCKET_RecvFrom(source, buffer, size);
 }
 
 }  // namespace zu::vscp

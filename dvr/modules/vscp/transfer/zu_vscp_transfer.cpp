@@ -76,20 +76,14 @@ struct FreeBytes {
 };
 using Owned = std::unique_ptr<unsigned char, FreeBytes>;
 
-// How a receive waits: each wait's limit and the end of the whole call.
-struct Waits {
-    long waitMs;
-    const plat::Deadline& deadline;
-};
-
 std::int32_t RecvFailure(plat::IoOutcome o) {
     return o == plat::IoOutcome::TimedOut ? ERR_VSCP_RECV_TIMEOUT : ERR_VSCP_RECV_FAILED;
 }
 
-// The header text, from the held bytes and then the socket, through its
+// The header text, from the held bytes and then the source, through its
 // blank line.  *length is the text in head, *headerEnd the offset just after
-// the blank line, *received the bytes that came from the socket.
-std::int32_t ReadHeader(TransferBuffer* e, plat::SocketHandle s, const Waits& w, unsigned char* head,
+// the blank line, *received the bytes that came from the source.
+std::int32_t ReadHeader(TransferBuffer* e, ByteSource& source, unsigned char* head,
                         std::uint32_t* length, std::uint32_t* headerEnd, std::uint32_t* received) {
     std::uint32_t& got = *received;
     std::uint32_t& have = *length;
@@ -131,7 +125,7 @@ std::int32_t ReadHeader(TransferBuffer* e, plat::SocketHandle s, const Waits& w,
         if (ask > holdRoom) ask = holdRoom;
         if (ask == 0) ask = 1;
         std::size_t n = 0;
-        plat::IoOutcome o = plat::RecvSome(s, head + have, ask, w.waitMs, w.deadline, &n);
+        plat::IoOutcome o = source.Some(head + have, ask, &n);
         if (o != plat::IoOutcome::Done) {
             VscpTrace("TRANS", 2, "header read ended after %u bytes\n", have);
             return RecvFailure(o);
@@ -158,11 +152,10 @@ std::int32_t HoldRest(TransferBuffer* e, unsigned char* head, std::uint32_t leng
     return 0;
 }
 
-// The body: held bytes first, then the socket.  Its buffer has its exact
+// The body: held bytes first, then the source.  Its buffer has its exact
 // size at once up to kWholeBodyBytes; beyond that it grows with the bytes
 // that really arrive, so that a length the peer does not send costs no memory.
-std::int32_t ReadBody(TransferBuffer* e, plat::SocketHandle s, const WaitLimit* limit, const Waits& w,
-                      std::uint32_t want, plat::SockAddrV4* sender, Owned* out) {
+std::int32_t ReadBody(TransferBuffer* e, ByteSource& source, std::uint32_t want, Owned* out) {
     std::uint32_t got = e->held < want ? e->held : want;
     std::uint32_t room = want < kWholeBodyBytes ? want : kWholeBodyBytes;
     if (room < got) room = got;
@@ -171,8 +164,7 @@ std::int32_t ReadBody(TransferBuffer* e, plat::SocketHandle s, const WaitLimit* 
     std::memcpy(data.get(), e->data, got);
     ConsumeHeld(e, got);
     for (;;) {
-        std::int32_t r =
-            ZU_SOCKET_Recv(s, limit, data.get() + got, static_cast<std::int32_t>(room - got), sender, w.deadline);
+        std::int32_t r = ZU_SOCKET_RecvFrom(source, data.get() + got, static_cast<std::int32_t>(room - got));
         if (r != 0) return r;
         if (room == want) break;
         got = room;
@@ -274,13 +266,21 @@ std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* lim
 
     TransferBuffer* e = Find(s);
     if (!e) return ERR_VSCP_SOCKET_UNKNOWN;
-    const Waits waits{LimitMs(limit), deadline};
-    if (waits.waitMs == kRefusedLimit) return ERR_VSCP_RECV_FAILED;
+    const long waitMs = LimitMs(limit);
+    if (waitMs == kRefusedLimit) return ERR_VSCP_RECV_FAILED;
+    SocketSource source(s, waitMs, deadline);
+    return ZU_VSCP_Transfer_ReceiveFrom(e, source, headerText, body, bodyLength, maxBody);
+}
 
+std::int32_t ZU_VSCP_Transfer_ReceiveFrom(TransferBuffer* e, ByteSource& source, char** headerText,
+                                          unsigned char** body, std::int32_t* bodyLength, std::uint32_t maxBody) {
+    *headerText = nullptr;
+    *body = nullptr;
+    *bodyLength = 0;
     // Read on the stack; the caller gets a copy of just the text.
     unsigned char room[kHeaderTextRoom + 1];
     std::uint32_t length = 0, headerEnd = 0, received = 0;
-    std::int32_t r = ReadHeader(e, s, waits, room, &length, &headerEnd, &received);
+    std::int32_t r = ReadHeader(e, source, room, &length, &headerEnd, &received);
     if (r == 0 && received != 0) r = HoldRest(e, room, length, headerEnd);
     if (r != 0) return r;
     room[headerEnd] = 0;
@@ -295,7 +295,7 @@ std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* lim
     }
     Owned data;
     if (contentLength > 0) {
-        r = ReadBody(e, s, limit, waits, static_cast<std::uint32_t>(contentLength), sender, &data);
+        r = ReadBody(e, source, static_cast<std::uint32_t>(contentLength), &data);
         if (r != 0) return r;
         *bodyLength = contentLength;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dvr/modules/osadpt/zu_csocket.h"
+#include "dvr/modules/vscp/transfer/zu_socket.h"
 #include "platform/deadline.h"
 
 namespace zu::vscp {
@@ -43,6 +44,13 @@ std::int32_t ZU_VSCP_Transfer_Receive(plat::SocketHandle s, const WaitLimit* lim
                                       unsigned char** body, std::int32_t* bodyLength, plat::SockAddrV4* sender,
                                       const plat::Deadline& deadline = plat::Deadline::Never(),
                                       std::uint32_t maxBody = kNoBodyBound);
+
+// The same framing on a registered holding buffer (or one of the caller's,
+// not registered) and bytes from source: what Receive does once it has the
+// socket's entry, with no socket of its own.
+std::int32_t ZU_VSCP_Transfer_ReceiveFrom(TransferBuffer* e, ByteSource& source, char** headerText,
+                                          unsigned char** body, std::int32_t* bodyLength,
+                                          std::uint32_t maxBody = kNoBodyBound);
 
 // Bytes the socket's holding buffer holds now (-1 when not registered).
 std::int32_t ZU_VSCP_Transfer_HeldBytes(plat::SocketHandle s);
