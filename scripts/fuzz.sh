@@ -25,7 +25,7 @@ fi
 
 harnesses=(hdp_parser_fuzz msg_parse_fuzz reply_fuzz identify_fuzz password_answer_fuzz live_response_fuzz
            transact_fuzz response_reader_fuzz search_answer_fuzz download_head_fuzz record_data_head_fuzz
-           picture_record_fuzz lan_datagram_fuzz commands_fuzz)
+           picture_record_fuzz lan_datagram_fuzz commands_fuzz media_bytes_fuzz)
 cmake --preset linux-fuzz >/dev/null
 cmake --build build/linux-fuzz -j "$(nproc)" --target "${harnesses[@]}"
 
@@ -84,6 +84,7 @@ run record_data_head_fuzz record_data 4096
 run picture_record_fuzz picture 65536
 run lan_datagram_fuzz lan 65536
 run commands_fuzz commands 16384
+run media_bytes_fuzz ../../gateway/fuzz/seeds 65536
 wait
 for harness in "${order[@]}"; do cat "$logs/$harness.log"; done
 

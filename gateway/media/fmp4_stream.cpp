@@ -13,19 +13,6 @@ namespace {
 
 std::atomic<unsigned> subscriptions{0};
 
-uint64_t BoxSize(const std::string& bytes, size_t at, size_t* header) {
-    auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<uint8_t>(bytes[at + i])); };
-    uint64_t size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    *header = 8;
-    if (size == 1) {
-        if (bytes.size() - at < 16) return 0;
-        size = 0;
-        for (size_t i = 8; i < 16; ++i) size = size << 8 | byte(i);
-        *header = 16;
-    }
-    return size;
-}
-
 }  // namespace
 
 Fmp4Stream::Fmp4Stream(std::shared_ptr<ChannelHub> hub, size_t queueBytes,
@@ -92,27 +79,8 @@ bool Fmp4Stream::Build(const std::string& caps) {
 void Fmp4Stream::Take(GstBuffer* buffer) {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
-    pending_.append(reinterpret_cast<const char*>(map.data), map.size);
+    if (!pieces_.Append(map.data, map.size)) ended_ = true;
     gst_buffer_unmap(buffer, &map);
-    size_t at = 0;
-    while (pending_.size() - at >= 8) {
-        size_t header = 8;
-        const uint64_t size = BoxSize(pending_, at, &header);
-        if (size < header) {  // not a box: the muxer's output is beyond repair
-            ended_ = true;
-            break;
-        }
-        if (pending_.size() - at < size) break;
-        const std::string type = pending_.substr(at + 4, 4);
-        building_.append(pending_, at, size);
-        at += size;
-        // A piece ends with the init segment's moov or a fragment's mdat.
-        if (type == "moov" || type == "mdat") {
-            ready_.push_back(std::move(building_));
-            building_.clear();
-        }
-    }
-    pending_.erase(0, at);
 }
 
 void Fmp4Stream::CheckBus() {
@@ -144,7 +112,7 @@ bool Fmp4Stream::Next(std::string& chunk, std::chrono::milliseconds wait) {
             break;
         }
     }
-    while (ready_.empty()) {
+    while (pieces_.Empty()) {
         if (ended_ || !sink_) return false;
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) return false;
@@ -157,9 +125,7 @@ bool Fmp4Stream::Next(std::string& chunk, std::chrono::milliseconds wait) {
         CheckBus();
         if (gst_app_sink_is_eos(GST_APP_SINK(sink_))) ended_ = true;
     }
-    chunk = std::move(ready_.front());
-    ready_.pop_front();
-    return true;
+    return pieces_.Next(&chunk);
 }
 
 }  // namespace zugw::media

@@ -5,12 +5,12 @@
 #include <gst/gst.h>
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "channel_hub.h"
 #include "media_service.h"
+#include "mp4_pieces.h"
 #include "viewer.h"
 
 namespace zugw::media {
@@ -21,7 +21,7 @@ public:
     ~Fmp4Stream() override;  // leaves the hub, stops its pipeline
 
     bool Next(std::string& chunk, std::chrono::milliseconds wait) override;
-    bool Ended() const override { return ended_ || (viewer_->Ended() && ready_.empty()); }
+    bool Ended() const override { return ended_ || (viewer_->Ended() && pieces_.Empty()); }
 
 private:
     bool Build(const std::string& caps);
@@ -33,9 +33,7 @@ private:
     std::function<void(const std::string&)> log_;
     GstElement* pipeline_ = nullptr;
     GstElement* sink_ = nullptr;
-    std::string pending_;             // muxer bytes not yet a whole box
-    std::string building_;            // boxes of the piece being assembled
-    std::deque<std::string> ready_;   // init segment, then fragments
+    Mp4Pieces pieces_;                // init segment, then fragments
     bool ended_ = false;
 };
 
