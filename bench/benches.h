@@ -28,5 +28,8 @@ struct Peer {
 // No peers: a simulator in this process per device; else the devices take
 // the recorders in turn, so that no one simulator serves every stream.
 void ScaleBench(int maxStreams, double seconds, const std::vector<Peer>& peers = {});
+// Threads started one after another until the first fails (at most cap),
+// with the library's stack reservation and with the program's default.
+void ThreadCeiling(int cap);
 
 }  // namespace bench

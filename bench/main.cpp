@@ -13,6 +13,7 @@
 //                                        the most concurrent live streams, against
 //                                        simulators in this process or recorders
 //                                        outside it (the devices take them in turn)
+//   zudvr-bench threads [CAP]            the most threads this process holds (at most CAP)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
         for (int i = 6; i + 1 < argc; i += 2)
             peers.push_back(bench::Peer{argv[i], static_cast<std::uint16_t>(std::atoi(argv[i + 1])), argv[4], argv[5]});
         bench::ScaleBench(argc > 2 ? std::atoi(argv[2]) : 1000, argc > 3 ? std::atof(argv[3]) : 5.0, peers);
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "threads") {
+        bench::ThreadCeiling(argc > 2 ? std::atoi(argv[2]) : 5000);
         return 0;
     }
     if (argc > 3 && std::string(argv[1]) == "count") {

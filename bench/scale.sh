@@ -4,25 +4,46 @@
 # processes of their own, inside a private network namespace.  Each hundred
 # streams gets its median start and starts per second; under Wine also the
 # CPU its server spent meanwhile (the server every socket call goes through).
+# On Linux also one simulator for every device against one per device.
 #   bench/scale.sh [MAX_STREAMS [SECONDS]]      (after scripts/test-all.sh has built both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${ZU_IN_NETNS:-}" != 1 ]; then exec scripts/in-netns.sh "$0" "$@"; fi
 max=${1:-2000} seconds=${2:-5}
 export ZUDVR_SIM_PASSWORD=bench-password
-# One zudvr-sim per device (17 streams), each in a process of its own: a
-# simulator's start slows with the streams it serves, and it is not what is
-# measured here.
-sims=$(( (max + 16) / 17 )) peers=() sim_pids=()
-for _ in $(seq "$sims"); do
+# One zudvr-sim per device (17 streams), each in a process of its own, so
+# that the simulators spread over the cores and are not what is measured.
+peers=() sim_pids=()
+start_sim() {
+  local out line
   exec {out}< <(exec build/linux/sim/zudvr-sim --port 0 --config-port 0 --user bench --rate 16384)
   sim_pids+=($!)
   read -r line <&"$out"
   [[ $line =~ on\ ([0-9.]+):([0-9]+) ]] && peers+=("${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}")
-done
-trap 'kill "${sim_pids[@]}" 2>/dev/null || true' EXIT
+}
+for _ in $(seq $(( (max + 16) / 17 ))); do start_sim; done
+per_device=$(mktemp) one_sim=$(mktemp)
+trap 'kill "${sim_pids[@]}" 2>/dev/null || true; rm -f "$per_device" "$one_sim"' EXIT
 echo "linux:"
-build/linux/bench/zudvr-bench scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${peers[@]}" | grep scale
+build/linux/bench/zudvr-bench scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${peers[@]}" | grep scale |
+  tee "$per_device"
+
+# The simulator's own scale: one zudvr-sim serving every device, against the
+# run above as the reference.  A ratio of the medians (one per device / one
+# for all) that falls with the hundreds means its start slows with the
+# streams it already serves.
+device_peers=("${peers[@]}")
+start_sim
+echo "linux, one zudvr-sim for every device:"
+build/linux/bench/zudvr-bench scale "$max" 1 bench "$ZUDVR_SIM_PASSWORD" "${peers[@]: -2}" | grep scale |
+  tee "$one_sim"
+grep -h 'start p50' "$per_device" "$one_sim" | awk '
+  { key = $3; ms = $6 + 0 }
+  !(key in ref) { ref[key] = ms; order[++n] = key; next }
+  { one[key] = ms }
+  END { for (i = 1; i <= n; ++i) { k = order[i]; if (k in one && one[k] > 0)
+          printf "scale: streams %s start p50 one simulator %.1f ms, one per device %.1f ms, ratio %.2f\n",
+                 k, one[k], ref[k], ref[k] / one[k] } }'
 
 # Each line with the CPU share process $1 used since the line before.
 with_cpu_of() {
@@ -48,7 +69,7 @@ if [ -x build/win32/bench/zudvr-bench.exe ]; then
   server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
   for _ in $(seq 100); do compgen -G "/tmp/*wine*/$server_dir/socket" >/dev/null && break; sleep 0.1; done
   echo "win32 under wine:"
-  (cd build/win32 && wine bench/zudvr-bench.exe scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${peers[@]}" |
+  (cd build/win32 && wine bench/zudvr-bench.exe scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${device_peers[@]}" |
      grep --line-buffered scale | with_cpu_of "$server_pid") || echo "(the process ended early)"
   wineserver -k || true
   wait "$server_pid" 2>/dev/null || true

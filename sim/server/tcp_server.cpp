@@ -96,14 +96,34 @@ unsigned TcpServer::AcceptEntry(void* self) {
 
 unsigned TcpServer::SessionEntry(void* p) {
     auto* session = static_cast<Session*>(p);
-    session->server->handler_(*session->connection);
+    TcpServer* server = session->server;
+    server->handler_(*session->connection);
     session->connection->Close();
-    ++session->server->finished_;
+    ++server->finished_;
+    std::lock_guard<std::mutex> g(server->sessionsLock_);
+    server->ended_.push_back(session);
     return 0;
+}
+
+void TcpServer::JoinEnded() {
+    std::vector<std::unique_ptr<Session>> done;
+    {
+        std::lock_guard<std::mutex> g(sessionsLock_);
+        for (Session* s : ended_) {
+            done.push_back(std::move(*s->self));
+            sessions_.erase(s->self);
+        }
+        ended_.clear();
+    }
+    // Outside the lock: a thread still returning from its routine takes it.
+    for (auto& s : done) s->thread.Join();
 }
 
 void TcpServer::AcceptLoop() {
     while (!stopping_.load()) {
+        // Ended sessions are joined here, so that a long run's threads and
+        // memory do not pile up until Stop.
+        JoinEnded();
         int w = plat::WaitReadyMs(listener_, 100, plat::WaitMode::Read);
         if (w <= 0) continue;
         plat::SockAddrV4 from{};
@@ -114,24 +134,23 @@ void TcpServer::AcceptLoop() {
             break;
         }
         ++accepted_;
-        auto session = std::make_unique<Session>();
+        auto owned = std::make_unique<Session>();
+        Session* session = owned.get();
         session->server = this;
         session->connection = std::make_unique<Connection>(s);
         std::lock_guard<std::mutex> g(sessionsLock_);
         plat::SockAddrV4 local{};
         if (tap_ && plat::LocalAddr(s, &local)) session->connection->SetTrace(tap_->Accepted(from, local));
-        // Ended sessions go here, so that a long run's threads and memory do
-        // not pile up until Stop.
-        for (auto it = sessions_.begin(); it != sessions_.end();) {
-            if ((*it)->thread.Ended()) {
-                (*it)->thread.Join();
-                it = sessions_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (session->thread.Start(&TcpServer::SessionEntry, session.get())) sessions_.push_back(std::move(session));
+        // In the list before the thread runs: it may end, and name its
+        // place, at once.
+        session->self = sessions_.insert(sessions_.end(), std::move(owned));
+        if (!session->thread.Start(&TcpServer::SessionEntry, session)) sessions_.erase(session->self);
     }
+}
+
+std::size_t TcpServer::Held() const {
+    std::lock_guard<std::mutex> g(sessionsLock_);
+    return sessions_.size();
 }
 
 void TcpServer::SetTap(std::shared_ptr<ConnectionTap> tap) {
@@ -145,7 +164,7 @@ void TcpServer::Stop() {
     acceptThread_.Join();
     plat::CloseSocket(listener_);
     listener_ = plat::kInvalidSocket;
-    std::vector<std::unique_ptr<Session>> sessions;
+    Sessions sessions;
     {
         std::lock_guard<std::mutex> g(sessionsLock_);
         sessions.swap(sessions_);
@@ -153,6 +172,8 @@ void TcpServer::Stop() {
     // Handlers notice the shutdown as a closed stream and return.
     for (auto& s : sessions) s->connection->Interrupt();
     for (auto& s : sessions) s->thread.Join();
+    std::lock_guard<std::mutex> g(sessionsLock_);
+    ended_.clear();
 }
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,19 +66,27 @@ public:
     // Connections whose handler has returned (a handler that holds a
     // connection until the peer closes it returns when the peer has).
     int Finished() const { return finished_.load(); }
+    // Connections whose thread the server still holds: the ones being served
+    // and the ended ones not yet joined (the accept loop joins them within
+    // about 100 ms of their end).
+    std::size_t Held() const;
     // Connections accepted from now on report to the tap (null: none).  The
     // tap must outlive the server's connections.
     void SetTap(std::shared_ptr<ConnectionTap> tap);
 
 private:
+    struct Session;
+    using Sessions = std::list<std::unique_ptr<Session>>;
     struct Session {
         TcpServer* server;
         std::unique_ptr<Connection> connection;
         plat::Thread thread;
+        Sessions::iterator self;  // its place in sessions_, for the join
     };
     static unsigned AcceptEntry(void* self);
     static unsigned SessionEntry(void* session);
     void AcceptLoop();
+    void JoinEnded();
 
     std::string address_;
     std::uint16_t port_ = 0;
@@ -87,8 +96,12 @@ private:
     std::atomic<int> accepted_{0};
     std::atomic<int> finished_{0};
     plat::Thread acceptThread_;
-    std::mutex sessionsLock_;
-    std::vector<std::unique_ptr<Session>> sessions_;
+    mutable std::mutex sessionsLock_;
+    Sessions sessions_;
+    // Sessions whose handler has returned, put here by their own thread, so
+    // that joining them never looks at the ones still running: an accept
+    // costs the same however many connections are being served.
+    std::vector<Session*> ended_;
     std::shared_ptr<ConnectionTap> tap_;  // under sessionsLock_
 };
 
