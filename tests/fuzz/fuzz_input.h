@@ -1,4 +1,4 @@
-// Helpers of the harnesses: a cutter that hands the input out in pieces of
+// Helpers of the harnesses: a little-endian word, a cutter that hands the input out in pieces of
 // sizes the input itself chooses, and the loop that feeds a reader from it.
 #pragma once
 #include <cstddef>
@@ -7,6 +7,12 @@
 #include <cstring>
 
 namespace fuzz {
+
+// The harnesses' own reading of a little-endian word, apart from the
+// library's, to check what a reader took.
+inline std::uint32_t LE32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
 
 class Pieces {
 public:

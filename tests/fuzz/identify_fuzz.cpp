@@ -6,15 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz_input.h"
 #include "sdk/media/wire/identify_answer.h"
-
-namespace {
-
-std::uint32_t LE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < zu::kIdentifyAnswerSize || size > 4096) return 0;
@@ -23,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(block.get(), data, zu::kIdentifyAnswerSize);
     std::uint32_t info = 0xDEADBEEFu;
     const bool confirmed = zu::ReadIdentifyAnswer(block.get(), &info);
-    if (confirmed != (LE32(data + 20) == 1)) __builtin_trap();
-    if (info != (confirmed ? LE32(data + 24) : 0xDEADBEEFu)) __builtin_trap();
+    if (confirmed != (fuzz::LE32(data + 20) == 1)) __builtin_trap();
+    if (info != (confirmed ? fuzz::LE32(data + 24) : 0xDEADBEEFu)) __builtin_trap();
     return 0;
 }

@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t kBlock = 500;
 
-std::uint32_t LE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size - 1;
     bool whole = length >= 8;
     if (whole) {
-        const std::uint32_t packSize = LE32(sent);
+        const std::uint32_t packSize = fuzz::LE32(sent);
         whole = packSize <= kBlock && (packSize < 8 || packSize <= length);
     }
-    if (whole && r != static_cast<std::int32_t>(LE32(sent + 4))) __builtin_trap();
+    if (whole && r != static_cast<std::int32_t>(fuzz::LE32(sent + 4))) __builtin_trap();
     if (!whole && r != ERR_RECEIVE) __builtin_trap();
     return 0;
 }

@@ -8,15 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_input.h"
 #include "sdk/media/exchange/response_reader.h"
 
 namespace {
 
 constexpr std::size_t kCapacities[] = {8, 9, 16, 500, 501, 1024, 4096};
-
-std::uint32_t LE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -44,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const bool headIn = length >= 8;
-    const std::uint32_t packSize = headIn ? LE32(answer) : 0;
+    const std::uint32_t packSize = headIn ? fuzz::LE32(answer) : 0;
     const bool refused = headIn && (packSize > capacity || (packSize < 8 && refuseShortPack));
     const std::size_t whole = packSize < 8 ? 8 : packSize;
     switch (step) {

@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::int32_t kBufferSizes[] = {500, 501, 1024, 4096, 8192, 204800};
 
-std::uint32_t LE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* sent = data + 1;
     const std::size_t length = size - 1;
     if (length < 8) __builtin_trap();
-    const std::uint32_t packSize = LE32(sent);
+    const std::uint32_t packSize = fuzz::LE32(sent);
     if (packSize != static_cast<std::uint32_t>(answer.Length()) || packSize > static_cast<std::uint32_t>(bufferSize))
         __builtin_trap();
     const std::size_t have = packSize < 8 ? 8 : packSize;
