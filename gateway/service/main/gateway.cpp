@@ -207,13 +207,14 @@ bool Gateway::Start(std::string* error) {
     p.http.metrics = &p.metrics;
     p.http.config = c;
     p.http.rtspUrlBase = "rtsp://" + c.rtspListen;
-    p.server = std::make_unique<HttpServer>(p.http);
-    if (!p.server->Start(error)) return false;
-    LogLine(std::string("http: listening on ") + (c.tlsCert.empty() ? "http://" : "https://") + c.httpListen);
+    // RTSP first: once the API answers, the stream addresses it gives are served.
     if (p.media) {
         if (!p.media->Start(error)) return false;
         LogLine("rtsp: listening on rtsp://" + c.rtspListen);
     }
+    p.server = std::make_unique<HttpServer>(p.http);
+    if (!p.server->Start(error)) return false;
+    LogLine(std::string("http: listening on ") + (c.tlsCert.empty() ? "http://" : "https://") + c.httpListen);
     return true;
 }
 
