@@ -73,12 +73,18 @@ struct Fleet {
         devices.push_back(d);
         return true;
     }
-    bool Stream(std::size_t device, int channel) {
+    // The start's result; a stream that did not start is not counted.
+    ZuResult Stream(std::size_t device, int channel) {
         streams.push_back(std::make_unique<Checked>());
         streams.back()->channel = channel;
         ZU_DVR_NET_SetRealDataCallBack(devices[device], channel, reinterpret_cast<ZuUserWord>(streams.back().get()),
                                        &Check);
-        return ZU_DVR_NET_StartRealAV(devices[device], 0, channel, 0, 0, 0, 0, nullptr, nullptr) == 0;
+        const ZuResult r = ZU_DVR_NET_StartRealAV(devices[device], 0, channel, 0, 0, 0, 0, nullptr, nullptr);
+        if (r != 0) {
+            ZU_DVR_NET_SetRealDataCallBack(devices[device], channel, 0, nullptr);
+            streams.pop_back();
+        }
+        return r;
     }
     ~Fleet() {
         for (DeviceHandle d : devices) ZU_DVR_NET_Close_Device(d);
@@ -136,18 +142,25 @@ void ScaleBench(int maxStreams, double seconds, const std::vector<Peer>& peers) 
         const int first = started - static_cast<int>(starts.size()) + 1;
         const double wall = ms(Clock::now() - hundredBegan);
         const Stats t = Summarise(starts);
-        std::printf("scale: streams %d-%d: start p50 %.1f ms (%.1f-%.1f), %.0f starts/s\n", first, started, t.median,
+        std::printf("scale: streams %d-%d: start p50 %.2f ms (%.2f-%.1f), %.0f starts/s\n", first, started, t.median,
                     t.min, t.max, wall > 0 ? 1000.0 * static_cast<double>(starts.size()) / wall : 0.0);
         std::fflush(stdout);
         starts.clear();
         hundredBegan = Clock::now();
     };
     for (std::size_t dev = 0; started < maxStreams; ++dev) {
-        if (!fleet.AddDevice(16 * 1024)) break;
+        if (!fleet.AddDevice(16 * 1024)) {
+            std::printf("scale: device %zu did not open\n", dev + 1);
+            break;
+        }
         int ch = 0;
         for (; ch < CHANNEL_SLOTS && started < maxStreams; ++ch) {
             const Clock::time_point t0 = Clock::now();
-            if (!fleet.Stream(dev, ch)) break;
+            const ZuResult r = fleet.Stream(dev, ch);
+            if (r != 0) {
+                std::printf("scale: stream %d did not start: result 0x%08X\n", started + 1, static_cast<unsigned>(r));
+                break;
+            }
             starts.push_back(ms(Clock::now() - t0));
             if (++started % 100 == 0) reportHundred();
         }

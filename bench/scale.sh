@@ -6,10 +6,14 @@
 # CPU its server spent meanwhile (the server every socket call goes through).
 # On Linux also one simulator for every device against one per device.
 #   bench/scale.sh [MAX_STREAMS [SECONDS]]      (after scripts/test-all.sh has built both)
+# ZU_BENCH_CPUS=0,1 pins the measured process (and the Wine server) to those
+# cores; the simulators float.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${ZU_IN_NETNS:-}" != 1 ]; then exec scripts/in-netns.sh "$0" "$@"; fi
 max=${1:-2000} seconds=${2:-5}
+pin=()
+if [ -n "${ZU_BENCH_CPUS:-}" ]; then pin=(taskset -c "$ZU_BENCH_CPUS"); fi
 export ZUDVR_SIM_PASSWORD=bench-password
 # One zudvr-sim per device (17 streams), each in a process of its own, so
 # that the simulators spread over the cores and are not what is measured.
@@ -25,7 +29,7 @@ for _ in $(seq $(( (max + 16) / 17 ))); do start_sim; done
 per_device=$(mktemp) one_sim=$(mktemp)
 trap 'kill "${sim_pids[@]}" 2>/dev/null || true; rm -f "$per_device" "$one_sim"' EXIT
 echo "linux:"
-build/linux/bench/zudvr-bench scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${peers[@]}" | grep scale |
+"${pin[@]}" build/linux/bench/zudvr-bench scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${peers[@]}" | grep scale |
   tee "$per_device"
 
 # The simulator's own scale: one zudvr-sim serving every device, against the
@@ -35,14 +39,14 @@ build/linux/bench/zudvr-bench scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD
 device_peers=("${peers[@]}")
 start_sim
 echo "linux, one zudvr-sim for every device:"
-build/linux/bench/zudvr-bench scale "$max" 1 bench "$ZUDVR_SIM_PASSWORD" "${peers[@]: -2}" | grep scale |
+"${pin[@]}" build/linux/bench/zudvr-bench scale "$max" 1 bench "$ZUDVR_SIM_PASSWORD" "${peers[@]: -2}" | grep scale |
   tee "$one_sim"
 grep -h 'start p50' "$per_device" "$one_sim" | awk '
   { key = $3; ms = $6 + 0 }
   !(key in ref) { ref[key] = ms; order[++n] = key; next }
   { one[key] = ms }
   END { for (i = 1; i <= n; ++i) { k = order[i]; if (k in one && one[k] > 0)
-          printf "scale: streams %s start p50 one simulator %.1f ms, one per device %.1f ms, ratio %.2f\n",
+          printf "scale: streams %s start p50 one simulator %.2f ms, one per device %.2f ms, ratio %.2f\n",
                  k, one[k], ref[k], ref[k] / one[k] } }'
 
 # Each line with the CPU share process $1 used since the line before.
@@ -64,12 +68,12 @@ if [ -x build/win32/bench/zudvr-bench.exe ]; then
   wineserver -w  # a server of this prefix from an earlier run
   # In the foreground of a job of ours, so that its CPU can be read; wine
   # finds it through the prefix's server socket.
-  wineserver -f -p3 >/dev/null 2>&1 &
+  "${pin[@]}" wineserver -f -p3 >/dev/null 2>&1 &
   server_pid=$!
   server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
   for _ in $(seq 100); do compgen -G "/tmp/*wine*/$server_dir/socket" >/dev/null && break; sleep 0.1; done
   echo "win32 under wine:"
-  (cd build/win32 && wine bench/zudvr-bench.exe scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${device_peers[@]}" |
+  (cd build/win32 && "${pin[@]}" wine bench/zudvr-bench.exe scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${device_peers[@]}" |
      grep --line-buffered scale | with_cpu_of "$server_pid") || echo "(the process ended early)"
   wineserver -k || true
   wait "$server_pid" 2>/dev/null || true

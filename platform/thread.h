@@ -13,7 +13,8 @@ using ThreadRoutine = unsigned (*)(void* context);
 // process has 2 GiB of address space: with the executable's default (2 MiB
 // for a mingw-built program) a few hundred streams would exhaust it, and no
 // routine of the library keeps more than a few KiB on its stack (large
-// buffers live on the heap).  Sanitizer builds keep the platform's default:
+// buffers live on the heap, or in a stack frame the thread's reservation is
+// made larger for).  Sanitizer builds keep the platform's default:
 // their instrumentation needs several times the stack.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::size_t kDefaultStackReserve = 0;

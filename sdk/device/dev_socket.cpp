@@ -1,7 +1,6 @@
 #include "sdk/device/dev_socket.h"
 
 #include <cstring>
-#include <new>
 
 #include "platform/clock.h"
 #include "sdk/common/library_settings.h"
@@ -24,7 +23,6 @@ DevSocket::DevSocket() = default;
 DevSocket::~DevSocket() {
     receiver_.Stop();
     Close();
-    delete[] recvBuffer_;
 }
 
 void DevSocket::SetAddress(const char* address, std::int32_t port) {
@@ -175,17 +173,18 @@ std::int32_t DevSocket::StartReceiving() {
     return receiver_.Start() ? 0 : ERR_NO_RESOURCES;
 }
 
+static_assert(ReceiverThread::kFrameBytes == RECV_BUFFER_SIZE, "the receive buffer is the receiver's frame");
+
 bool DevSocket::Turn(ReceiverThread& thread) {
-    if (!recvBuffer_) recvBuffer_ = new (std::nothrow) unsigned char[RECV_BUFFER_SIZE];
-    if (!recvBuffer_) return false;
+    unsigned char* const buffer = thread.Frame();
     const bool watchLoss = deviceType_ == DEVICE_TYPE_RECORDER;
     std::int32_t n = RECV_BUFFER_SIZE;
-    bool ok = Receive(recvBuffer_, &n, kStreamWaitSeconds);
+    bool ok = Receive(buffer, &n, kStreamWaitSeconds);
     if (thread.StopAsked()) return false;
     if (ok && n > 0) {
         failures_ = 0;
         lastData_ = plat::TickMs();
-        if (watchLoss) Deliver(DATA_KIND_STREAM, recvBuffer_, n);
+        if (watchLoss) Deliver(DATA_KIND_STREAM, buffer, n);
     } else {
         if (!thread.Pause(kIdlePauseMs)) return false;
         ++failures_;
@@ -197,7 +196,7 @@ void DevSocket::ReportEnd() {
     Close();
     Trace("视频连接已经断开,channel=%d, failedCount=%d, time=%d\n", channel_, failures_,
           static_cast<int>(plat::TickMs() - lastData_));
-    Deliver(DATA_KIND_STREAM, recvBuffer_, STREAM_LOST);
+    Deliver(DATA_KIND_STREAM, receiver_.Frame(), STREAM_LOST);
 }
 
 void DevSocket::Wake() {

@@ -18,7 +18,7 @@ public:
     static constexpr int kAddressSize = 24;
 
     DevSocket();
-    ~DevSocket() override;  // StopReceiving, then frees the receive buffer
+    ~DevSocket() override;  // StopReceiving
     DevSocket(const DevSocket&) = delete;
     DevSocket& operator=(const DevSocket&) = delete;
 
@@ -83,8 +83,9 @@ private:
     // Gives up the socket of a connect that failed.
     void Drop(plat::SocketHandle s);
 
-    // The live stream's receive body: one read of up to RECV_BUFFER_SIZE with
-    // a 5 s wait, delivered to the callback; the loss report once.
+    // The live stream's receive body: one read of up to RECV_BUFFER_SIZE into
+    // the receiver's frame with a 5 s wait, delivered to the callback; the
+    // loss report once.
     bool Turn(ReceiverThread& thread) override;
     void ReportEnd() override;
     void Stopped() override { Close(); }
@@ -104,7 +105,6 @@ private:
     std::int32_t deviceType_ = 0;
     std::int32_t deviceSubType_ = 0;
     std::int32_t closeCount_ = 0;
-    unsigned char* recvBuffer_ = nullptr;
     plat::Deadline deadline_ = plat::Deadline::Never();
     // Per run of the receive thread.
     int failures_ = 0;
@@ -113,7 +113,7 @@ private:
     // Guards the callback pair and the socket handle against the receive thread.
     plat::CriticalSection lock_;
     // Last: it ends its thread before the members that the thread uses go.
-    ReceiverThread receiver_{*this};
+    ReceiverThread receiver_{*this, nullptr, ReceiverThread::Framing::Framed};
 };
 
 }  // namespace zu

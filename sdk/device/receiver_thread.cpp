@@ -10,7 +10,8 @@ thread_local const ReceiverThread* t_receiver = nullptr;
 thread_local const void* t_owner = nullptr;
 }  // namespace
 
-ReceiverThread::ReceiverThread(Body& body, const void* owner) : body_(body), owner_(owner) {}
+ReceiverThread::ReceiverThread(Body& body, const void* owner, Framing framing)
+    : body_(body), owner_(owner), framing_(framing) {}
 
 ReceiverThread::~ReceiverThread() { Stop(); }
 
@@ -23,7 +24,13 @@ bool ReceiverThread::Start() {
     held_.store(true);
     // Not waited for: a stop that comes before the routine runs still finds
     // quit_ set, and the join waits for the routine either way.
-    if (!thread_.Start(&ReceiverThread::Entry, this)) {
+    const bool framed = framing_ == Framing::Framed;
+    // A reservation of 0 (sanitizer builds) keeps the platform's default,
+    // which has room for the frame.
+    const std::size_t reserve = plat::kDefaultStackReserve == 0 || !framed
+                                    ? plat::kDefaultStackReserve
+                                    : plat::kDefaultStackReserve + kFrameBytes;
+    if (!thread_.Start(framed ? &ReceiverThread::FramedEntry : &ReceiverThread::Entry, this, reserve)) {
         held_.store(false);
         return false;
     }
@@ -31,20 +38,34 @@ bool ReceiverThread::Start() {
 }
 
 unsigned ReceiverThread::Entry(void* self) {
+    static_cast<ReceiverThread*>(self)->Run();
+    return 0;
+}
+
+// An entry of its own, so that only framed threads have the frame on their
+// stack.
+unsigned ReceiverThread::FramedEntry(void* self) {
     auto* t = static_cast<ReceiverThread*>(self);
-    t_receiver = t;
-    t_owner = t->owner_;
-    while (!t->StopAsked() && t->body_.Turn(*t)) {
+    alignas(16) unsigned char frame[kFrameBytes];
+    t->frame_ = frame;
+    t->Run();
+    t->frame_ = nullptr;
+    return 0;
+}
+
+void ReceiverThread::Run() {
+    t_receiver = this;
+    t_owner = owner_;
+    while (!StopAsked() && body_.Turn(*this)) {
     }
     // A stop asked for during the last turn ends the run; nothing was lost.
-    if (t->StopAsked()) {
-        t->body_.Stopped();
+    if (StopAsked()) {
+        body_.Stopped();
     } else {
-        t->body_.ReportEnd();
+        body_.ReportEnd();
     }
     t_owner = nullptr;
     t_receiver = nullptr;
-    return 0;
 }
 
 bool ReceiverThread::Ended() const {

@@ -54,6 +54,7 @@
 // Start and the joining Stop of one receiver are serialised by its owner.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/sync.h"
@@ -87,9 +88,19 @@ public:
 
     enum class Stopped { NotRunning, Joined, Deferred };
     static constexpr std::uint32_t kNoBound = plat::kInfinite;
+    // The size of a framed receiver's buffer (the live stream's receive
+    // buffer).
+    static constexpr std::size_t kFrameBytes = 102400;
+    enum class Framing { None, Framed };
 
     // owner: the device whose callbacks the body runs (null: none).
-    explicit ReceiverThread(Body& body, const void* owner = nullptr);
+    // Framed: the body reads into Frame(), a buffer on the thread's own stack
+    // for the whole run, the thread's stack reservation made larger by it.
+    // Under Wine every thread reserves at least 1 MiB of stack whatever it
+    // asks, of which the library uses a few KiB: a buffer there takes no
+    // address space of its own, one on the heap would (in a 32-bit process
+    // the address space is what bounds the streams).
+    explicit ReceiverThread(Body& body, const void* owner = nullptr, Framing framing = Framing::None);
     ~ReceiverThread();  // a Stop from outside; never destroy it from its own thread
     ReceiverThread(const ReceiverThread&) = delete;
     ReceiverThread& operator=(const ReceiverThread&) = delete;
@@ -107,6 +118,9 @@ public:
 
     // For the body.
     bool StopAsked() const { return quit_.load(); }
+    // On the receiver's thread while a framed run lasts (Turn, ReportEnd,
+    // Stopped): kFrameBytes bytes; null otherwise.
+    unsigned char* Frame() const { return frame_; }
     // Waits up to ms; false when a stop was asked (a stop during the pause
     // ends it at once).
     bool Pause(std::uint32_t ms);
@@ -120,10 +134,14 @@ public:
 
 private:
     static unsigned Entry(void* self);
+    static unsigned FramedEntry(void* self);
+    void Run();
     bool OnOwnThread() const;
 
     Body& body_;
     const void* owner_;
+    const Framing framing_;
+    unsigned char* frame_ = nullptr;  // the receiver thread's alone
     plat::Thread thread_;
     std::atomic<bool> held_{false};  // from Start until the joining Stop
     std::atomic<bool> quit_{false};
