@@ -57,8 +57,9 @@ with_cpu_of() {
   prev=$(ticks) t0=$(date +%s%N)
   while IFS= read -r line; do
     now=$(ticks) t1=$(date +%s%N)
+    # Over less than a tenth of a second the clock ticks say nothing.
     awk -v l="$line" -v d=$((now - prev)) -v hz="$hz" -v ns=$((t1 - t0)) \
-      'BEGIN { printf "%s; wineserver CPU %.0f %%\n", l, (ns > 0 ? 100 * d / hz / (ns / 1e9) : 0) }'
+      'BEGIN { if (ns < 1e8) print l; else printf "%s; wineserver CPU %.0f %%\n", l, 100 * d / hz / (ns / 1e9) }'
     prev=$now t0=$t1
   done
 }
@@ -68,13 +69,24 @@ if [ -x build/win32/bench/zudvr-bench.exe ]; then
   wineserver -w  # a server of this prefix from an earlier run
   # In the foreground of a job of ours, so that its CPU can be read; wine
   # finds it through the prefix's server socket.
-  "${pin[@]}" wineserver -f -p3 >/dev/null 2>&1 &
+  "${pin[@]}" wineserver -f -p >/dev/null 2>&1 &
   server_pid=$!
   server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
   for _ in $(seq 100); do compgen -G "/tmp/*wine*/$server_dir/socket" >/dev/null && break; sleep 0.1; done
-  echo "win32 under wine:"
-  (cd build/win32 && "${pin[@]}" wine bench/zudvr-bench.exe scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${device_peers[@]}" |
-     grep --line-buffered scale | with_cpu_of "$server_pid") || echo "(the process ended early)"
+  # The program as linked (large-address-aware: 4 GiB of address space) and
+  # a copy without the mark (2 GiB), what an application that does not set
+  # it gets.
+  plain=build/win32/bench/zudvr-bench-plain.exe
+  python3 bench/without_large_address.py build/win32/bench/zudvr-bench.exe "$plain"
+  for exe in zudvr-bench.exe zudvr-bench-plain.exe; do
+    case $exe in
+      zudvr-bench.exe) echo "win32 under wine, large-address-aware:" ;;
+      *) echo "win32 under wine, without the large-address mark:" ;;
+    esac
+    (cd build/win32 && "${pin[@]}" wine "bench/$exe" scale "$max" "$seconds" bench "$ZUDVR_SIM_PASSWORD" "${device_peers[@]}" |
+       grep --line-buffered scale | with_cpu_of "$server_pid") || echo "(the process ended early)"
+  done
+  rm -f "$plain"
   wineserver -k || true
   wait "$server_pid" 2>/dev/null || true
 fi
