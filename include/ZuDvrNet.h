@@ -636,15 +636,17 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CheckAdminPwd(DeviceHandle device, const c
  * Any thread, callbacks included.
  * @par Capacity
  * Each streaming channel holds one thread of the library (so that a slow
- * callback holds up only its own channel) and a 102,400-byte receive
- * buffer.  A waiting stream costs no processor time until bytes or its stop
- * arrive.  In a 32-bit process the address space bounds the threads, thus
- * the streams: the library asks 256 KiB of stack reservation per thread,
- * but under Wine every thread takes about 2 MiB of address space whatever
- * it asks, so a program holds about 900 threads in its 2 GiB, and about
- * 1,900 once its executable is linked large-address-aware (mingw:
+ * callback holds up only its own channel), whose stack also holds the
+ * 102,400-byte receive buffer: the library asks 356 KiB of stack
+ * reservation for it.  A waiting stream costs no processor time until
+ * bytes or its stop arrive.  In a 32-bit process the address space bounds
+ * the threads, thus the streams.  Under Wine every thread takes about
+ * 2.2 MiB of address space whatever it asks: measured with Wine 8.0 on
+ * 2026-12-25, one process held 898 trickling streams in its 2 GiB and
+ * 1,836 once its executable was linked large-address-aware (mingw:
  * -Wl,--large-address-aware; MSVC: /LARGEADDRESSAWARE), which gives it
- * 4 GiB on 64-bit Windows.  Beyond that a start fails with ERR_NO_RESOURCES.
+ * 4 GiB on 64-bit Windows.  Beyond that a start fails with
+ * ERR_NO_RESOURCES.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StartRealAV(DeviceHandle device, int32_t a, int32_t channel,
                                                   int32_t b, int32_t c, int32_t streamWord1,
