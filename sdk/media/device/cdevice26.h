@@ -50,8 +50,6 @@ public:
         return zu::Transact(connection, buffer, length, bufferSize, connectFirst, waitSeconds);
     }
 
-    bool Valid() const { return search_.Valid(); }
-
     std::int32_t StartRealAV(std::int32_t, std::int32_t channel, std::int32_t, std::int32_t, std::int32_t word1,
                              std::int32_t word2, const char* text1, const char* text2) override {
         return live_.StartChannel(channel, word1, word2, text1, text2);

@@ -56,10 +56,6 @@ ZuResult Identify(ProbeDevice& probe, const char* address, std::int32_t port, co
 CDevice26* MakeDevice(const char* address, std::int32_t port, const char* user, const char* password,
                       std::int32_t deviceType, std::int32_t subType, std::int32_t* result) {
     auto* device = new (std::nothrow) CDevice26();
-    if (device && !device->Valid()) {
-        delete device;
-        device = nullptr;
-    }
     if (!device) {
         *result = ERR_NO_RESOURCES;
         return nullptr;

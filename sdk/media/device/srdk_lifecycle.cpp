@@ -11,7 +11,7 @@ namespace zu {
 DeviceHandle SrdkOpenDevice(const char* address, std::int32_t port, const char* user, const char* password) {
     auto* device = new (std::nothrow) CDevice26();
     if (!device) return nullptr;
-    if (!device->Valid() || !device->Remote().HasClient()) {
+    if (!device->Remote().HasClient()) {
         delete device;
         return nullptr;
     }

@@ -14,8 +14,7 @@
 
 namespace zu {
 
-RecordSearch::RecordSearch(DeviceBase& device)
-    : device_(device), buffer_(new (std::nothrow) unsigned char[kBufferSize]) {}
+RecordSearch::RecordSearch(DeviceBase& device) : device_(device) {}
 
 RecordSearch::~RecordSearch() { delete[] buffer_; }
 

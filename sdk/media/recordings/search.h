@@ -1,6 +1,9 @@
 // The record file search of a device: one request on a connection of its
 // own, the whole answer read into the device's 1 MiB buffer, the records
-// handed out where they lie.
+// handed out where they lie.  The buffer is made by the first search and
+// kept until the device's end: a device that never searches does not hold
+// 1 MiB of a 32-bit process's address space (one per open device, 60 KiB
+// per stream of a device of 17).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +29,6 @@ public:
     RecordSearch(const RecordSearch&) = delete;
     RecordSearch& operator=(const RecordSearch&) = delete;
 
-    bool Valid() const { return buffer_ != nullptr; }
     // Asks the device's recorder.  On success result points into the buffer
     // until the next search or the device's end; on any failure result is
     // left as it was.
