@@ -30,7 +30,12 @@ struct SocketWaits {
 // Wine server.
 class Shard {
 public:
-    Shard() { ::InitializeCriticalSection(&lock_); }
+    // The spares' room is had now: a recycle, perhaps when the address
+    // space is full, never grows the vector.
+    Shard() {
+        ::InitializeCriticalSection(&lock_);
+        spare_.reserve(kSpares);
+    }
 
     // Counts a user in (the record then stays until the user leaves); *first
     // tells that no other wait runs on s.  Null when the events cannot be made.
@@ -125,7 +130,18 @@ private:
             w = new (std::nothrow) SocketWaits;
             if (!w) return nullptr;
         }
-        byNumber_[s] = w;
+        try {
+            byNumber_[s] = w;
+        } catch (const std::bad_alloc&) {
+            // Out of memory, as a failed new: no wait on s rather than an
+            // exception out of the socket library's call.
+            if (spare_.size() < kSpares) {
+                spare_.push_back(w);
+            } else {
+                delete w;
+            }
+            return nullptr;
+        }
         return w;
     }
 
