@@ -133,10 +133,17 @@ void ScaleBench(int maxStreams, double seconds, const std::vector<Peer>& peers) 
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     Fleet fleet;
     fleet.external = peers;
+    // Everything the count needs is had before the first start: at the
+    // ceiling the address space has no room left for a vector to grow.
+    fleet.streams.reserve(static_cast<std::size_t>(maxStreams));
+    fleet.devices.reserve(static_cast<std::size_t>(maxStreams / CHANNEL_SLOTS + 1));
+    std::vector<std::uint64_t> early;
+    early.reserve(static_cast<std::size_t>(maxStreams));
     int started = 0;
     // Per hundred streams: each start's time, and the hundred's wall time
     // with the opens of its devices.
     std::vector<double> starts;
+    starts.reserve(100);
     Clock::time_point hundredBegan = Clock::now();
     auto reportHundred = [&] {
         const int first = started - static_cast<int>(starts.size()) + 1;
@@ -170,7 +177,6 @@ void ScaleBench(int maxStreams, double seconds, const std::vector<Peer>& peers) 
     std::printf("scale: holding %d streams for %.1f s\n", started, seconds);
     std::fflush(stdout);
     // Every stream's count, taken twice: each must have grown in between.
-    std::vector<std::uint64_t> early;
     for (auto& s : fleet.streams) early.push_back(s->bytes.load());
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     std::uint64_t bytes = 0, wrong = 0;
