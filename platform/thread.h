@@ -58,6 +58,28 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// One pointer per thread (null until set), for state a thread keeps about
+// itself.  On Windows a slot of the system's own per-thread table: the
+// compiler's thread_local there allocates on a thread's first use, and a
+// thread started when the address space is nearly full fails that
+// allocation inside the runtime, which cannot report it.  Made and
+// destroyed only while no thread uses it (as a static of the library).
+class ThreadSlot {
+public:
+    ThreadSlot();
+    ~ThreadSlot();
+    ThreadSlot(const ThreadSlot&) = delete;
+    ThreadSlot& operator=(const ThreadSlot&) = delete;
+
+    void* Get() const;
+    // False when the value could not be kept (no slot, or no memory for it).
+    bool Set(void* value);
+
+private:
+    std::uintptr_t key_;
+    bool valid_;
+};
+
 std::uint32_t CurrentThreadId();
 void SleepMs(std::uint32_t ms);
 

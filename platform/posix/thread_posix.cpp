@@ -87,4 +87,22 @@ void SleepMs(std::uint32_t ms) {
     }
 }
 
+ThreadSlot::ThreadSlot() : key_(0), valid_(false) {
+    pthread_key_t key;
+    if (pthread_key_create(&key, nullptr) == 0) {
+        key_ = static_cast<std::uintptr_t>(key);
+        valid_ = true;
+    }
+}
+
+ThreadSlot::~ThreadSlot() {
+    if (valid_) pthread_key_delete(static_cast<pthread_key_t>(key_));
+}
+
+void* ThreadSlot::Get() const { return valid_ ? pthread_getspecific(static_cast<pthread_key_t>(key_)) : nullptr; }
+
+bool ThreadSlot::Set(void* value) {
+    return valid_ && pthread_setspecific(static_cast<pthread_key_t>(key_), value) == 0;
+}
+
 }  // namespace plat

@@ -151,4 +151,14 @@ std::uint32_t CurrentThreadId() { return ::GetCurrentThreadId(); }
 
 void SleepMs(std::uint32_t ms) { ::Sleep(ms); }
 
+ThreadSlot::ThreadSlot() : key_(::TlsAlloc()), valid_(key_ != TLS_OUT_OF_INDEXES) {}
+
+ThreadSlot::~ThreadSlot() {
+    if (valid_) ::TlsFree(static_cast<DWORD>(key_));
+}
+
+void* ThreadSlot::Get() const { return valid_ ? ::TlsGetValue(static_cast<DWORD>(key_)) : nullptr; }
+
+bool ThreadSlot::Set(void* value) { return valid_ && ::TlsSetValue(static_cast<DWORD>(key_), value); }
+
 }  // namespace plat

@@ -5,9 +5,14 @@ namespace zu {
 namespace {
 // Set by a receiver thread for its whole life, so a call can tell that it
 // comes from inside a callback (and of which device) without asking the
-// platform about every thread of the device.
-thread_local const ReceiverThread* t_receiver = nullptr;
-thread_local const void* t_owner = nullptr;
+// platform about every thread of the device.  Slots of the platform's own
+// table: a thread started at the address space's ceiling gets them without
+// an allocation.
+plat::ThreadSlot t_receiver;
+plat::ThreadSlot t_owner;
+
+const ReceiverThread* CurrentReceiver() { return static_cast<const ReceiverThread*>(t_receiver.Get()); }
+const void* CurrentOwner() { return t_owner.Get(); }
 }  // namespace
 
 ReceiverThread::ReceiverThread(Body& body, const void* owner, Framing framing)
@@ -54,22 +59,25 @@ unsigned ReceiverThread::FramedEntry(void* self) {
 }
 
 void ReceiverThread::Run() {
-    t_receiver = this;
-    t_owner = owner_;
-    while (!StopAsked() && body_.Turn(*this)) {
+    // A thread that cannot tell it is a receiver must not call back: a stop
+    // from its callback would wait for the thread itself.  It ends as a
+    // stopped run (its connection closed) and its Stop joins it.
+    const bool known = t_receiver.Set(const_cast<ReceiverThread*>(this)) &&
+                       t_owner.Set(const_cast<void*>(owner_));
+    while (known && !StopAsked() && body_.Turn(*this)) {
     }
     // A stop asked for during the last turn ends the run; nothing was lost.
-    if (StopAsked()) {
+    if (!known || StopAsked()) {
         body_.Stopped();
     } else {
         body_.ReportEnd();
     }
-    t_owner = nullptr;
-    t_receiver = nullptr;
+    t_owner.Set(nullptr);
+    t_receiver.Set(nullptr);
 }
 
 bool ReceiverThread::Ended() const {
-    if (t_receiver == this) return false;
+    if (CurrentReceiver() == this) return false;
     return !held_.load() || thread_.Ended();
 }
 
@@ -80,7 +88,7 @@ bool ReceiverThread::Pause(std::uint32_t ms) {
 }
 
 bool ReceiverThread::OnOwnThread() const {
-    return t_receiver == this || (owner_ != nullptr && t_owner == owner_);
+    return CurrentReceiver() == this || (owner_ != nullptr && CurrentOwner() == owner_);
 }
 
 ReceiverThread::Stopped ReceiverThread::Stop(std::uint32_t boundMs) {
@@ -99,8 +107,8 @@ ReceiverThread::Stopped ReceiverThread::Stop(std::uint32_t boundMs) {
     return Stopped::Joined;
 }
 
-bool ReceiverThread::CallingFrom(const void* owner) { return owner != nullptr && t_owner == owner; }
+bool ReceiverThread::CallingFrom(const void* owner) { return owner != nullptr && CurrentOwner() == owner; }
 
-bool ReceiverThread::OnReceiverThread() { return t_receiver != nullptr; }
+bool ReceiverThread::OnReceiverThread() { return CurrentReceiver() != nullptr; }
 
 }  // namespace zu
