@@ -641,12 +641,13 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CheckAdminPwd(DeviceHandle device, const c
  * reservation for it.  A waiting stream costs no processor time until
  * bytes or its stop arrive.  In a 32-bit process the address space bounds
  * the threads, thus the streams.  Under Wine every thread takes about
- * 2.2 MiB of address space whatever it asks: measured with Wine 8.0 on
- * 2026-12-25, one process held 898 trickling streams in its 2 GiB and
- * 1,836 once its executable was linked large-address-aware (mingw:
- * -Wl,--large-address-aware; MSVC: /LARGEADDRESSAWARE), which gives it
- * 4 GiB on 64-bit Windows.  Beyond that a start fails with
- * ERR_NO_RESOURCES.
+ * 2.1 MiB of address space whatever it asks: measured with Wine 8.0 on
+ * 2026-12-25, one process held about 920 trickling streams in its 2 GiB
+ * and about 1,860 once its executable was linked large-address-aware
+ * (mingw: -Wl,--large-address-aware; MSVC: /LARGEADDRESSAWARE), which
+ * gives it 4 GiB on 64-bit Windows.  A device's first record search adds
+ * 1 MiB (ZU_DVR_NET_SearchAVFileList's buffer, kept until the device is
+ * closed).  Beyond that a start fails with ERR_NO_RESOURCES.
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StartRealAV(DeviceHandle device, int32_t a, int32_t channel,
                                                   int32_t b, int32_t c, int32_t streamWord1,
