@@ -52,6 +52,14 @@
 //   - A receiver is never destroyed on its own thread: an object that must be
 //     freed after a Deferred stop is freed by a later Stop from outside.
 // Start and the joining Stop of one receiver are serialised by its owner.
+//
+// Threads are kept between runs: a run that ends hands its thread back to a
+// small process-wide set of parked threads, and a Start takes a parked one
+// before it creates one (a thread's creation and join were most of a stream
+// start's cost).  A parked thread ends after kIdleMs without a run, at most
+// kMaxParked are kept (under Wine each counts against the 32-bit process's
+// threads), and the library's unload joins them.  Stop waits for the run's
+// end, not the thread's: once it returns, no callback of that run can run.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -127,22 +135,28 @@ public:
 
     Stopped Stop(std::uint32_t boundMs = kNoBound);
 
+    static constexpr unsigned kMaxParked = 4;
+    static constexpr std::uint32_t kIdleMs = 1500;
+
     // True on a receiver thread of owner (inside one of its callbacks).
     static bool CallingFrom(const void* owner);
     // True on any receiver thread.
     static bool OnReceiverThread();
 
+    struct Worker;  // a kept thread (receiver_thread.cpp alone)
+
 private:
-    static unsigned Entry(void* self);
-    static unsigned FramedEntry(void* self);
     void Run();
     bool OnOwnThread() const;
+    bool WaitRunEnd(std::uint32_t ms);
 
     Body& body_;
     const void* owner_;
     const Framing framing_;
     unsigned char* frame_ = nullptr;  // the receiver thread's alone
-    plat::Thread thread_;
+    // From Start until the run has ended (changed under the parked threads'
+    // section, whose condition tells the run's end).
+    std::atomic<bool> running_{false};
     std::atomic<bool> held_{false};  // from Start until the joining Stop
     std::atomic<bool> quit_{false};
     plat::Event stopEvent_{true, false};
