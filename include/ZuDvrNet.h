@@ -518,7 +518,7 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * bound (5 s); on Windows a connect in progress within its limit (10 s).
  * Then until the device's upgrade and format workers have ended (their
  * connections are shut down with the calls', so they end at once), and
- * every callback thread of the device has ended: their reads
+ * every callback thread of the device has finished with it: their reads
  * are woken at once, so that wait is for callbacks in progress to return.  The device's window
  * messages still queued (ZU_DVR_NET_UpdateFiletoDvr) are dropped, and one
  * being handled is waited for (a close from inside that window procedure
@@ -647,7 +647,10 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_CheckAdminPwd(DeviceHandle device, const c
  * (mingw: -Wl,--large-address-aware; MSVC: /LARGEADDRESSAWARE), which
  * gives it 4 GiB on 64-bit Windows.  A device's first record search adds
  * 1 MiB (ZU_DVR_NET_SearchAVFileList's buffer, kept until the device is
- * closed).  Beyond that a start fails with ERR_NO_RESOURCES.
+ * closed).  Beyond that a start fails with ERR_NO_RESOURCES.  A stopped or
+ * lost stream's thread is kept for the next start of any stream, which
+ * then creates none: at most 4 such threads wait in the process, each
+ * ending after 1.5 s without a start (they count among those threads).
  */
 ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StartRealAV(DeviceHandle device, int32_t a, int32_t channel,
                                                   int32_t b, int32_t c, int32_t streamWord1,
@@ -656,8 +659,8 @@ ZU_API ZuResult ZU_STDCALL ZU_DVR_NET_StartRealAV(DeviceHandle device, int32_t a
 /**
  * @brief Ends the live stream of a channel, also one that was lost.
  *
- * From another thread it waits until the stream's thread has ended (no
- * callback of that stream runs after it returns).  From inside a callback
+ * From another thread it waits until the stream's thread has finished
+ * with it (no callback of that stream runs after it returns).  From inside a callback
  * of this device (the stream's own or another channel's) it does not wait:
  * it returns 0 at once, the channel is idle at once, and the stream ends (no
  * further call of its callback) once the callback in progress returns.

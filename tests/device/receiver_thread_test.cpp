@@ -3,6 +3,7 @@
 // scripted peer and stops it from outside or from inside its callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -327,6 +328,108 @@ TEST(ReceiverOwner, ASiblingsStopDoesNotWaitAndCallingFromTellsTheOwner) {
     EXPECT_EQ(ReceiverThread::Stopped::Joined, b.thread_.Stop());
     EXPECT_EQ(ReceiverThread::Stopped::Joined, a.thread_.Stop());
     EXPECT_EQ(ReceiverThread::Stopped::Joined, c.thread_.Stop());
+}
+
+// Threads are kept between runs: what a run knows of itself must not leak
+// into the next run on the same thread.
+class Recorder final : private ReceiverThread::Body {
+public:
+    explicit Recorder(const void* owner, const void* another = nullptr)
+        : thread_(*this, owner), owner_(owner), another_(another) {}
+    ReceiverThread thread_;
+    std::atomic<int> turns{0};
+    std::atomic<std::uint32_t> threadId{0};
+    std::atomic<bool> knowsItsOwner{false};
+    std::atomic<bool> knowsAnother{true};
+    std::function<void()> onTurn;  // run inside the next turn, once
+    plat::Event turned{true, false};
+
+private:
+    bool Turn(ReceiverThread& t) override {
+        ++turns;
+        threadId.store(plat::CurrentThreadId());
+        knowsItsOwner.store(ReceiverThread::CallingFrom(owner_));
+        knowsAnother.store(ReceiverThread::CallingFrom(another_));
+        if (onTurn) {
+            auto f = std::move(onTurn);
+            onTurn = nullptr;
+            f();
+        }
+        turned.Set();
+        t.Pause(60000);
+        return true;
+    }
+    const void* const owner_;
+    const void* const another_;
+};
+
+TEST(ReceiverReuse, AStartRightAfterAStopRunsOnTheKeptThreadAsItselfAlone) {
+    int deviceA = 0, deviceB = 0;
+    Recorder a(&deviceA), b(&deviceB, &deviceA);
+    ASSERT_TRUE(a.thread_.Start());
+    ASSERT_TRUE(a.turned.Wait(5000));
+    EXPECT_EQ(ReceiverThread::Stopped::Joined, a.thread_.Stop());
+    const int aTurns = a.turns.load();
+    EXPECT_TRUE(a.thread_.Ended());
+
+    ASSERT_TRUE(b.thread_.Start());
+    ASSERT_TRUE(b.turned.Wait(5000));
+    // The stopped run's thread, now B's alone: B's body, B's owner.
+    EXPECT_EQ(a.threadId.load(), b.threadId.load());
+    EXPECT_TRUE(b.knowsItsOwner.load());
+    EXPECT_FALSE(b.knowsAnother.load());
+    EXPECT_FALSE(b.thread_.Ended());
+    EXPECT_EQ(ReceiverThread::Stopped::Joined, b.thread_.Stop());
+    EXPECT_EQ(aTurns, a.turns.load());
+    EXPECT_FALSE(ReceiverThread::OnReceiverThread());
+}
+
+TEST(ReceiverReuse, AStopFromTheCallbackThenAStartRunsAgain) {
+    int device = 0;
+    Recorder a(&device);
+    std::atomic<int> deferred{-1};
+    a.onTurn = [&] { deferred.store(static_cast<int>(a.thread_.Stop())); };
+    ASSERT_TRUE(a.thread_.Start());
+    ASSERT_TRUE(a.turned.Wait(5000));
+    EXPECT_EQ(static_cast<int>(ReceiverThread::Stopped::Deferred), deferred.load());
+    // Still held until the Stop from outside, which waits for the run's end.
+    EXPECT_FALSE(a.thread_.Start());
+    EXPECT_EQ(ReceiverThread::Stopped::Joined, a.thread_.Stop());
+    EXPECT_TRUE(a.thread_.Ended());
+
+    a.turned.Reset();
+    const int before = a.turns.load();
+    a.threadId.store(0);
+    a.knowsItsOwner.store(false);
+    ASSERT_TRUE(a.thread_.Start());
+    ASSERT_TRUE(a.turned.Wait(5000));
+    EXPECT_GT(a.turns.load(), before);
+    EXPECT_NE(0u, a.threadId.load());
+    EXPECT_TRUE(a.knowsItsOwner.load());
+    EXPECT_EQ(ReceiverThread::Stopped::Joined, a.thread_.Stop());
+}
+
+// More streams than threads are kept: every start gets a thread of its own
+// while they all run, and all of them stop and start again.
+TEST(ReceiverReuse, MoreRunsAtOnceThanThreadsKeptEachOnItsOwnThread) {
+    constexpr int kRuns = static_cast<int>(ReceiverThread::kMaxParked) * 2 + 1;
+    int device = 0;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<Recorder>> r;
+        for (int i = 0; i < kRuns; ++i) {
+            r.push_back(std::make_unique<Recorder>(&device));
+            ASSERT_TRUE(r.back()->thread_.Start());
+        }
+        std::vector<std::uint32_t> ids;
+        for (auto& x : r) {
+            ASSERT_TRUE(x->turned.Wait(5000));
+            EXPECT_TRUE(x->knowsItsOwner.load());
+            ids.push_back(x->threadId.load());
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids.end(), std::adjacent_find(ids.begin(), ids.end()));
+        for (auto& x : r) EXPECT_EQ(ReceiverThread::Stopped::Joined, x->thread_.Stop());
+    }
 }
 
 }  // namespace
