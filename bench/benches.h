@@ -11,6 +11,9 @@ void ConfigBench(int threads, double seconds, int pairs);
 void OpenBench(int pairs);
 // calls remote calls from this thread, by the library or the raw client.
 void CountCalls(bool library, int calls);
+// times opens (with their close), or stream starts (with their stop) on one
+// open device, by the library or the raw exchanges.
+void CountOpens(bool start, bool library, int times);
 void MemoryBench();
 // Recordings: searches of a day of N files; device downloads on D devices
 // and T download tasks at once; record data on C channels of one device.

@@ -9,6 +9,8 @@
 //                                        only search, downloads and record data
 //   zudvr-bench count library|raw N      N remote calls on the main thread (for strace -ff
 //                                        and a counting allocator, per call)
+//   zudvr-bench count open|start library|raw N
+//                                        N opens and closes, or N stream starts and stops
 //   zudvr-bench scale MAX [SECONDS [USER PASSWORD HOST PORT [HOST PORT ...]]]
 //                                        the most concurrent live streams, against
 //                                        simulators in this process or recorders
@@ -47,6 +49,11 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::string(argv[1]) == "threads") {
         bench::ThreadCeiling(argc > 2 ? std::atoi(argv[2]) : 5000);
+        return 0;
+    }
+    if (argc > 4 && std::string(argv[1]) == "count" &&
+        (std::string(argv[2]) == "open" || std::string(argv[2]) == "start")) {
+        bench::CountOpens(std::string(argv[2]) == "start", std::string(argv[3]) == "library", std::atoi(argv[4]));
         return 0;
     }
     if (argc > 3 && std::string(argv[1]) == "count") {

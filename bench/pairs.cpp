@@ -44,8 +44,11 @@ void Row(const std::string& what, const std::string& unit, int pairs, bool highe
     }
     const Stats l = Summarise(lib), r = Summarise(ref), q = Summarise(ratio);
     const Stats cl = Summarise(cpuLib), cr = Summarise(cpuRef);
-    std::printf("%-34s %10.1f %-3s %10.1f %-3s %8.3f %8.3f %8.3f %10.3f %10.3f\n", what.c_str(), l.median,
-                unit.c_str(), r.median, unit.c_str(), q.median, q.min, q.max, cl.median, cr.median);
+    // Rates to a tenth; times (ms) to a thousandth.
+    const char* format = higherIsBetter ? "%-34s %10.1f %-3s %10.1f %-3s %8.3f %8.3f %8.3f %10.3f %10.3f\n"
+                                        : "%-34s %10.3f %-3s %10.3f %-3s %8.3f %8.3f %8.3f %10.3f %10.3f\n";
+    std::printf(format, what.c_str(), l.median, unit.c_str(), r.median, unit.c_str(), q.median, q.min, q.max,
+                cl.median, cr.median);
     std::fflush(stdout);
 }
 

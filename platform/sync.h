@@ -1,13 +1,25 @@
 // Events, critical sections, and conditions waited on under a section.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "platform/clock.h"
+#include "platform/in_place.h"
 
 namespace plat {
 
 constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
+
+// Room for each platform object inside its owner (checked by the platform's file).
+#if defined(_WIN32)
+constexpr std::size_t kSectionRoom = 6 * sizeof(void*);  // CRITICAL_SECTION
+constexpr std::size_t kConditionRoom = sizeof(void*);    // CONDITION_VARIABLE
+constexpr std::size_t kEventRoom = sizeof(void*);        // its handle
+#else
+constexpr std::size_t kSectionRoom = 48;    // pthread_mutex_t (40 bytes with 64-bit glibc)
+constexpr std::size_t kConditionRoom = 48;  // pthread_cond_t
+constexpr std::size_t kEventRoom = kSectionRoom + kConditionRoom + 8;  // a section, a condition, two flags
+#endif
 
 class Event {
 public:
@@ -26,7 +38,7 @@ public:
     Impl* impl() const { return impl_.get(); }
 
 private:
-    std::unique_ptr<Impl> impl_;
+    InPlace<Impl, kEventRoom> impl_;
 };
 
 // Recursive lock: the holder may enter again.
@@ -42,7 +54,7 @@ public:
 private:
     friend class Condition;
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    InPlace<Impl, kSectionRoom> impl_;
 };
 
 // Holds an entered critical section and leaves it on every way out (a null
@@ -97,7 +109,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    InPlace<Impl, kConditionRoom> impl_;
 };
 
 }  // namespace plat

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+
+#include "platform/sync.h"
 
 namespace plat {
 
@@ -55,7 +56,12 @@ public:
     struct Impl;
 
 private:
-    std::unique_ptr<Impl> impl_;
+#if defined(_WIN32)
+    static constexpr std::size_t kRoom = 6 * sizeof(void*);  // handle, id, routine, context, two events
+#else
+    static constexpr std::size_t kRoom = 48 + kEventRoom;  // pthread_t, flags, routine, context, an event
+#endif
+    InPlace<Impl, kRoom> impl_;
 };
 
 // One pointer per thread (null until set), for state a thread keeps about

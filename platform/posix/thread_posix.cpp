@@ -32,7 +32,7 @@ void* Trampoline(void* arg) {
 }
 }  // namespace
 
-Thread::Thread() : impl_(new Impl) {}
+Thread::Thread() = default;
 
 Thread::~Thread() { Join(); }
 

@@ -9,7 +9,7 @@ struct Event::Impl {
     HANDLE handle = nullptr;
 };
 
-Event::Event(bool manualReset, bool initiallySet) : impl_(new Impl) {
+Event::Event(bool manualReset, bool initiallySet) {
     impl_->handle = ::CreateEventA(nullptr, manualReset ? TRUE : FALSE, initiallySet ? TRUE : FALSE, nullptr);
 }
 
@@ -33,7 +33,7 @@ struct CriticalSection::Impl {
     CRITICAL_SECTION cs;
 };
 
-CriticalSection::CriticalSection() : impl_(new Impl) { ::InitializeCriticalSection(&impl_->cs); }
+CriticalSection::CriticalSection() { ::InitializeCriticalSection(&impl_->cs); }
 CriticalSection::~CriticalSection() { ::DeleteCriticalSection(&impl_->cs); }
 void CriticalSection::Enter() { ::EnterCriticalSection(&impl_->cs); }
 void CriticalSection::Leave() { ::LeaveCriticalSection(&impl_->cs); }
@@ -42,7 +42,7 @@ struct Condition::Impl {
     CONDITION_VARIABLE cv;
 };
 
-Condition::Condition() : impl_(new Impl) { ::InitializeConditionVariable(&impl_->cv); }
+Condition::Condition() { ::InitializeConditionVariable(&impl_->cv); }
 Condition::~Condition() = default;  // a condition variable holds nothing to free
 
 bool Condition::Wait(CriticalSection& held, std::uint32_t ms) {

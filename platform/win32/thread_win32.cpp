@@ -60,7 +60,7 @@ void WaitHandlingSentMessages(HANDLE h) {
     }
 }
 
-Thread::Thread() : impl_(new Impl) {}
+Thread::Thread() = default;
 
 Thread::~Thread() {
     Join();

@@ -106,6 +106,10 @@ std::int32_t WriteLogAt(const ZuSystemTime& now, const char* message) {
     const std::string path = folder + name;
     std::FILE* file = std::fopen(path.c_str(), "a");
     if (!file) return 0;
+    // The entry is written by the close in one write, from a buffer here
+    // rather than one the C library would allocate (and size by a stat).
+    char pending[256];
+    std::setvbuf(file, pending, _IOFBF, sizeof pending);
     char line[64];
     LogTimeLine(now, line, sizeof line);
     std::fputs(message ? message : "", file);

@@ -33,11 +33,9 @@ std::int32_t RecordSearch::Run(std::int32_t selectorA, const std::tm* start, con
     TemporaryConnection temporary(control,
                                   plat::Deadline::InMs(static_cast<std::uint32_t>(Settings().socketTimeoutMs) + kBoundMs));
     DevSocket& connection = temporary.Socket();
-    if (!connection.Connect()) return ERR_CONNECT;
-    if (!connection.SendAll(buffer_, static_cast<std::int32_t>(kRequestFrameSize))) {
-        connection.Close();
+    // The request leaves with the connect; the connection closes on every path.
+    if (connection.ConnectAndSend(buffer_, static_cast<std::int32_t>(kRequestFrameSize)) != DevSocket::Delivery::Sent)
         return ERR_CONNECT;
-    }
     std::memset(buffer_, 0, 4);
     // A packSize below the head cannot be counted and one above the buffer
     // cannot be held: both are refused before anything lands past the head.
