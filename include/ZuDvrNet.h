@@ -519,10 +519,11 @@ ZU_API DeviceHandle ZU_STDCALL ZU_DVR_NET_Open_Device(const char* host, int32_t 
  * Then until the device's upgrade and format workers have ended (their
  * connections are shut down with the calls', so they end at once), and
  * every callback thread of the device has finished with it: their reads
- * are woken at once, so that wait is for callbacks in progress to return.  The device's window
- * messages still queued (ZU_DVR_NET_UpdateFiletoDvr) are dropped, and one
- * being handled is waited for (a close from inside that window procedure
- * does not wait for it); after the close returns none reaches the window.
+ * are woken at once, so that wait is for callbacks in progress to return.
+ * The device's window messages still queued (ZU_DVR_NET_UpdateFiletoDvr)
+ * are dropped, and one being handled is waited for (a close from inside
+ * that window procedure does not wait for it); after the close returns
+ * none reaches the window.
  * Nothing is sent to the recorder.
  * @par Threads
  * Any thread but the device's own callback threads.  After it returns the

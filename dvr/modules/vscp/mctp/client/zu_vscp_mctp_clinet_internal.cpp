@@ -171,7 +171,6 @@ std::int32_t MctpClientInternal::MakeRequest(const RemoteRequest* request, std::
                                    DecimalLength(bodyLength) + sizeof kHeadEnd - 1;
     if (headLength >= kMessageTextRoom) {
         ZU_DIAG(ERR_VSCP_TEXT_TOO_LONG);
-        ZU_DIAG(ERR_VSCP_TEXT_TOO_LONG);
         return ERR_VSCP_TEXT_TOO_LONG;
     }
     const std::size_t total = headLength + bodyLength;
@@ -179,7 +178,6 @@ std::int32_t MctpClientInternal::MakeRequest(const RemoteRequest* request, std::
         room_.reset(new (std::nothrow) char[total]);
         roomSize_ = room_ ? total : 0;
         if (!room_) {
-            ZU_DIAG(ERR_VSCP_NO_MEMORY);
             ZU_DIAG(ERR_VSCP_NO_MEMORY);
             return ERR_VSCP_NO_MEMORY;
         }
