@@ -235,7 +235,12 @@ bool ReceiverThread::OnOwnThread() const {
 bool ReceiverThread::WaitRunEnd(std::uint32_t ms) {
     Pool* p = ThePool();
     plat::ScopedLock g(&p->section);
-    return p->ended.WaitUntil(p->section, ms, [this] { return !running_.load(); });
+    if (!p->ended.WaitUntil(p->section, ms, [this] { return !running_.load(); })) return false;
+    // Threads that ended for good are joined here as well as by the next
+    // start: a console that stops many streams and starts none keeps no
+    // ended thread's stack.
+    if (!p->finished.empty()) p->ReapLocked();
+    return true;
 }
 
 ReceiverThread::Stopped ReceiverThread::Stop(std::uint32_t boundMs) {

@@ -10,6 +10,9 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#if defined(__linux__)
+#include <dirent.h>
+#endif
 
 #include "platform/clock.h"
 #include "platform/net.h"
@@ -409,11 +412,27 @@ TEST(ReceiverReuse, AStopFromTheCallbackThenAStartRunsAgain) {
     EXPECT_EQ(ReceiverThread::Stopped::Joined, a.thread_.Stop());
 }
 
+#if defined(__linux__)
+int ThreadsOfProcess() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+#endif
+
 // More streams than threads are kept: every start gets a thread of its own
-// while they all run, and all of them stop and start again.
+// while they all run, and all of them stop and start again; once stopped,
+// no more than the kept threads are left.
 TEST(ReceiverReuse, MoreRunsAtOnceThanThreadsKeptEachOnItsOwnThread) {
     constexpr int kRuns = static_cast<int>(ReceiverThread::kMaxParked) * 2 + 1;
     int device = 0;
+#if defined(__linux__)
+    const int before = ThreadsOfProcess();
+#endif
     for (int round = 0; round < 2; ++round) {
         std::vector<std::unique_ptr<Recorder>> r;
         for (int i = 0; i < kRuns; ++i) {
@@ -429,6 +448,9 @@ TEST(ReceiverReuse, MoreRunsAtOnceThanThreadsKeptEachOnItsOwnThread) {
         std::sort(ids.begin(), ids.end());
         EXPECT_EQ(ids.end(), std::adjacent_find(ids.begin(), ids.end()));
         for (auto& x : r) EXPECT_EQ(ReceiverThread::Stopped::Joined, x->thread_.Stop());
+#if defined(__linux__)
+        EXPECT_LE(ThreadsOfProcess(), before + static_cast<int>(ReceiverThread::kMaxParked));
+#endif
     }
 }
 
