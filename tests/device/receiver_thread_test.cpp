@@ -431,6 +431,14 @@ TEST(ReceiverReuse, MoreRunsAtOnceThanThreadsKeptEachOnItsOwnThread) {
     constexpr int kRuns = static_cast<int>(ReceiverThread::kMaxParked) * 2 + 1;
     int device = 0;
 #if defined(__linux__)
+    // Counted once a receiver has run: a sanitizer starts a thread of its
+    // own with the process's second.
+    {
+        Recorder warm(&device);
+        ASSERT_TRUE(warm.thread_.Start());
+        ASSERT_TRUE(warm.turned.Wait(5000));
+        warm.thread_.Stop();
+    }
     const int before = ThreadsOfProcess();
 #endif
     for (int round = 0; round < 2; ++round) {
