@@ -21,7 +21,10 @@ public:
     InPlace(const InPlace&) = delete;
     InPlace& operator=(const InPlace&) = delete;
 
-    T* get() const { return std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(room_))); }
+    // Not laundered: std::launder wants the complete type, and owners' inline
+    // members reach the object where only its declaration is known.  The
+    // room holds no other object in its life, so the cast is the object.
+    T* get() const { return reinterpret_cast<T*>(const_cast<unsigned char*>(room_)); }
     T* operator->() const { return get(); }
 
 private:
