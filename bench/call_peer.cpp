@@ -36,39 +36,10 @@ bool ReadRequest(RawSocket c) {
 }  // namespace
 
 bool CallPeer::Start(const std::string& address, std::vector<unsigned char> reply, int threads) {
-    address_ = address;
     reply_ = std::move(reply);
-    listener_ = RawListen(address, &port_);
-    if (listener_ == kNoRawSocket) return false;
-    stop_ = false;
-    for (int i = 0; i < threads; ++i) threads_.emplace_back(&CallPeer::Serve, this);
-    return true;
-}
-
-void CallPeer::Stop() {
-    if (listener_ == kNoRawSocket) return;
-    stop_ = true;
-    // One connection wakes one waiting accept.
-    for (std::size_t i = 0; i < threads_.size(); ++i) {
-        RawSocket s = RawConnect(address_, port_);
-        if (s != kNoRawSocket) RawClose(s);
-    }
-    for (auto& t : threads_) t.join();
-    threads_.clear();
-    RawClose(listener_);
-    listener_ = kNoRawSocket;
-}
-
-void CallPeer::Serve() {
-    while (!stop_.load()) {
-        RawSocket c = RawAccept(listener_);
-        if (c == kNoRawSocket) {
-            RawWaitReadable(listener_, 100);
-            continue;
-        }
-        if (!stop_.load() && ReadRequest(c)) RawSendAll(c, reply_.data(), reply_.size());
-        RawClose(c);
-    }
+    return server_.Start(address, threads, [this](RawSocket c, const std::atomic<bool>&) {
+        if (ReadRequest(c)) RawSendAll(c, reply_.data(), reply_.size());
+    });
 }
 
 }  // namespace bench

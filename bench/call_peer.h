@@ -3,13 +3,11 @@
 // "Content-Length" bytes), write one prepared reply and close; no thread
 // per connection.  The library and the raw client call the same peer.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "raw_socket.h"
+#include "raw_server.h"
 
 namespace bench {
 
@@ -17,17 +15,12 @@ class CallPeer {
 public:
     ~CallPeer() { Stop(); }
     bool Start(const std::string& address, std::vector<unsigned char> reply, int threads);
-    void Stop();
-    std::uint16_t Port() const { return port_; }
+    void Stop() { server_.Stop(); }
+    std::uint16_t Port() const { return server_.Port(); }
 
 private:
-    void Serve();
-    std::string address_;
     std::vector<unsigned char> reply_;
-    RawSocket listener_ = kNoRawSocket;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
+    RawServer server_;
 };
 
 }  // namespace bench

@@ -37,46 +37,16 @@ bool PreparedPeer::Start(std::map<std::uint32_t, Bytes> answers, int threads) {
     answers_[kDownload] = Bytes{12, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
     data_.resize(kDataSize);
     for (std::size_t i = 0; i < data_.size(); ++i) data_[i] = static_cast<unsigned char>(i * 131 + (i >> 11));
-    listener_ = RawListen(address_, &port_);
-    if (listener_ == kNoRawSocket) return false;
-    stop_ = false;
-    for (int i = 0; i < threads; ++i) threads_.emplace_back(&PreparedPeer::Serve, this);
-    return true;
+    return server_.Start(address_, threads, [this](RawSocket c, const std::atomic<bool>& stop) { Answer(c, stop); });
 }
 
-void PreparedPeer::Stop() {
-    if (listener_ == kNoRawSocket) return;
-    stop_ = true;
-    // One connection wakes one waiting accept.
-    for (std::size_t i = 0; i < threads_.size(); ++i) {
-        RawSocket s = RawConnect(address_, port_);
-        if (s != kNoRawSocket) RawClose(s);
-    }
-    for (auto& t : threads_) t.join();
-    threads_.clear();
-    RawClose(listener_);
-    listener_ = kNoRawSocket;
-}
-
-void PreparedPeer::Serve() {
-    while (!stop_.load()) {
-        RawSocket c = RawAccept(listener_);
-        if (c == kNoRawSocket) {
-            RawWaitReadable(listener_, 100);
-            continue;
-        }
-        Answer(c);
-        RawClose(c);
-    }
-}
-
-void PreparedPeer::Answer(RawSocket c) {
+void PreparedPeer::Answer(RawSocket c, const std::atomic<bool>& stop) {
     unsigned char request[kRequestSize];
-    while (ReadRequest(c, request, stop_)) {
+    while (ReadRequest(c, request, stop)) {
         const auto answer = answers_.find(Command(request));
         if (answer == answers_.end() || !RawSendAll(c, answer->second.data(), answer->second.size())) return;
         if (answer->first != kDownload) continue;
-        while (!stop_.load() && RawSendAll(c, data_.data(), data_.size())) {
+        while (!stop.load() && RawSendAll(c, data_.data(), data_.size())) {
         }
         return;
     }

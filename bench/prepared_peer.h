@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "raw_client.h"
+#include "raw_server.h"
 
 namespace bench {
 
@@ -24,20 +24,16 @@ public:
     // made here).  threads: the connections served at once.
     bool Start(std::map<std::uint32_t, Bytes> answers, int threads);
     // Clients close first: a download ends when its client has gone.
-    void Stop();
+    void Stop() { server_.Stop(); }
     const std::string& Address() const { return address_; }
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return server_.Port(); }
 
 private:
-    void Serve();
-    void Answer(RawSocket c);
+    void Answer(RawSocket c, const std::atomic<bool>& stop);
     std::string address_;
     std::map<std::uint32_t, Bytes> answers_;
     Bytes data_;
-    RawSocket listener_ = kNoRawSocket;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
+    RawServer server_;
 };
 
 }  // namespace bench
